@@ -1,0 +1,31 @@
+# Build defaults and the third-party packages, all from the system.
+
+if (NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set (CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+find_program (CCACHE_PROGRAM ccache)
+if (CCACHE_PROGRAM)
+    set (CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set (CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+find_package (JUCE CONFIG REQUIRED)
+
+find_path (POCKETFFT_INCLUDE_DIR pocketfft_hdronly.h
+           PATHS /usr/include/gemmi/third_party
+           PATH_SUFFIXES gemmi/third_party)
+if (NOT POCKETFFT_INCLUDE_DIR)
+    message (FATAL_ERROR "pocketfft_hdronly.h not found: install the Debian package gemmi-dev")
+endif()
+
+add_library (vornelo_pocketfft INTERFACE)
+target_include_directories (vornelo_pocketfft SYSTEM INTERFACE "${POCKETFFT_INCLUDE_DIR}")
+# Transform plans are cached process-wide; one plan per length is all the solver needs.
+target_compile_definitions (vornelo_pocketfft INTERFACE POCKETFFT_CACHE_SIZE=1000)
+find_package (Threads REQUIRED)
+target_link_libraries (vornelo_pocketfft INTERFACE Threads::Threads)
+
+# Debian's JUCE leaves out its bundled image codecs: JUCE uses the system's libpng and libjpeg.
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (VORNELO_SYSTEM_LIBS REQUIRED IMPORTED_TARGET alsa freetype2 fontconfig libpng libjpeg)

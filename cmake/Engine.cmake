@@ -1,0 +1,37 @@
+# The engine library: processor, parameters, containers, shapes, solver, voices and voice manager.
+# It holds none of JUCE's compiled module code; each executable links exactly one copy of it,
+# the plug-in through its shared code and everything else through vornelo_juce.
+
+add_library (vornelo_juce_options INTERFACE)
+target_compile_definitions (vornelo_juce_options INTERFACE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_link_libraries (vornelo_juce_options INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+
+add_library (vornelo_engine STATIC
+    source/Parameter.cpp
+    source/PluginProcessor.cpp
+    source/Wavetable.cpp)
+target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
+target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft)
+set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE's modules, compiled once for the tests, benchmarks and command-line tools. Hosting of
+# VST3 and LV2 lets the tests load the built plug-ins.
+add_library (vornelo_juce STATIC)
+target_link_libraries (vornelo_juce
+    PRIVATE juce::juce_audio_utils juce::juce_audio_formats
+    PUBLIC vornelo_juce_options)
+target_compile_definitions (vornelo_juce
+    PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_STANDALONE_APPLICATION=1
+    INTERFACE $<TARGET_PROPERTY:vornelo_juce,COMPILE_DEFINITIONS>)
+target_include_directories (vornelo_juce INTERFACE $<TARGET_PROPERTY:vornelo_juce,INCLUDE_DIRECTORIES>)
+target_link_libraries (vornelo_juce PUBLIC PkgConfig::VORNELO_SYSTEM_LIBS ${CMAKE_DL_LIBS})

@@ -1,0 +1,42 @@
+# The plug-in in every format the platform supports.
+
+set (VORNELO_FORMATS VST3 LV2 Standalone)
+if (APPLE)
+    list (APPEND VORNELO_FORMATS AU)
+endif()
+
+juce_add_plugin (Vornelo
+    PRODUCT_NAME "Vornelo"
+    COMPANY_NAME "Vornelo"
+    COMPANY_WEBSITE "https://vornelo.example"
+    COMPANY_EMAIL "mailto:contact@vornelo.example"
+    DESCRIPTION "Polyphonic synthesizer playing live simulations of the Schroedinger equation"
+    VERSION 0.9
+    PLUGIN_MANUFACTURER_CODE Vrnl
+    PLUGIN_CODE Vrn1
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT TRUE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Synth
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    LV2URI "https://vornelo.example/plugins/vornelo"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${VORNELO_FORMATS})
+
+target_sources (Vornelo PRIVATE source/PluginEntry.cpp)
+
+target_link_libraries (Vornelo
+    PRIVATE
+        vornelo_engine
+        juce::juce_audio_utils
+        PkgConfig::VORNELO_SYSTEM_LIBS
+        juce::juce_recommended_lto_flags)
+
+# Debian's wrapper headers give the LV2 URI a fallback (the bare product name) before the
+# generated definition is read, which would leave the bundle with a relative URI: define it here.
+if (TARGET Vornelo_LV2)
+    get_target_property (VORNELO_LV2URI Vornelo JUCE_LV2URI)
+    target_compile_definitions (Vornelo_LV2 PRIVATE JucePlugin_LV2URI="${VORNELO_LV2URI}")
+endif()

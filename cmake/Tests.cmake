@@ -1,0 +1,31 @@
+# Unit tests (GoogleTest through CTest) and benchmarks (Google Benchmark).
+
+find_package (GTest REQUIRED)
+include (GoogleTest)
+
+add_executable (vornelo_tests
+    tests/main.cpp
+    tests/Lists.cpp
+    tests/Parameter.cpp
+    tests/PluginProcessor.cpp
+    tests/Wavetable.cpp)
+target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
+gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60)
+target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+
+# The built plug-ins, loaded as a host would load them.
+get_target_property (VORNELO_VST3_PATH Vornelo_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property (VORNELO_LV2_PATH Vornelo_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
+get_target_property (VORNELO_LV2_URI Vornelo JUCE_LV2URI)
+
+add_executable (vornelo_hosting_tests tests/main.cpp tests/PluginHosting.cpp)
+target_link_libraries (vornelo_hosting_tests PRIVATE vornelo_juce GTest::gtest)
+target_compile_definitions (vornelo_hosting_tests PRIVATE
+    VORNELO_VST3_PATH="${VORNELO_VST3_PATH}"
+    VORNELO_LV2_PATH="${VORNELO_LV2_PATH}"
+    VORNELO_LV2_URI="${VORNELO_LV2_URI}")
+add_dependencies (vornelo_hosting_tests Vornelo_VST3 Vornelo_LV2)
+gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+
+add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")

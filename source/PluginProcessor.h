@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Parameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <mutex>
+
+/** The object the host talks to: identity, bus layout, parameter tree and state. */
+class VorneloAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VorneloAudioProcessor();
+    ~VorneloAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The editor lives outside the engine library: the plug-in installs its factory once,
+        before the host can ask for an editor. Without one, hasEditor answers false.
+    */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VorneloAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** The engine's snapshot. While the host may be processing it is written only by the audio
+        thread, at the start of every block; other threads build their own Parameter from
+        valueTreeState when they need one.
+    */
+    Parameter parameters;
+
+    /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. */
+    float currentSampleRate() const;
+
+private:
+    // Guards the hand-over of `parameters` between the host's preparation and a state restore:
+    // a restore refreshes the snapshot itself only while no audio can run.
+    std::mutex snapshotWriterMutex;
+    bool audioMayRun = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
+};

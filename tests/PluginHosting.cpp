@@ -1,0 +1,172 @@
+// Loads the built VST3 and LV2 plug-ins through the framework's own plug-in hosting and checks
+// what a host sees of them.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+const char* const parameterNames[] = {
+    "Gain", "Number of Voices", "Portamento", "Attack", "Decay", "Release", "Sustain", "Wave Type",
+    "Wave Shift", "Wave Scale", "Schroedinger", "Timesteps / Simulated sec", "Simulated sec / Real sec",
+    "Pre-start simulated sec", "Potential Type 1", "Potential Shift 1", "Potential Scale 1",
+    "Potential Amount 1", "Potential Type 2", "Potential Shift 2", "Potential Scale 2",
+    "Potential Amount 2", "Sample Type", "FFT", "Filter Frequency", "Filter Resonance",
+    "Filter Envelope Amount", "Stereoize", "Reverb Mix",
+};
+
+const char* const defaultTexts[] = {
+    "-24.0", "16", "0.000", "0.080", "0.500", "0.500", "0.25", "Gaussian", "0.00", "0.00", "On",
+    "10.00", "42.0", "0", "Parabola", "0.00", "0.00", "0.00", "Barrier", "0.00", "0.00", "0.00",
+    "Squared Absolute", "Off", "20000", "0.71", "0.0", "0", "15",
+};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::unique_ptr<juce::AudioPluginInstance> load (Format format)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+
+    if (format == Format::vst3)
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        pluginFormat->findAllTypesForFile (types, VORNELO_VST3_PATH);
+    }
+    else
+    {
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (juce::File (VORNELO_LV2_PATH).getParentDirectory().getFullPathName()), true, false);
+        pluginFormat->findAllTypesForFile (types, VORNELO_LV2_URI);
+    }
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = pluginFormat->createInstanceFromDescription (*types[0], 44100.0, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+void processOneBlock (juce::AudioPluginInstance& instance)
+{
+    instance.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return state;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+};
+
+std::vector<float> hostedValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) != "Bypass" && ! parameter->getName (100).startsWith ("MIDI CC"))
+            values.push_back (parameter->getValue());
+    return values;
+}
+} // namespace
+
+TEST_P (HostedPlugin, IdentityAndParameters)
+{
+    auto instance = load (GetParam());
+    ASSERT_NE (instance, nullptr);
+
+    const auto description = instance->getPluginDescription();
+    EXPECT_EQ (description.name, "Vornelo");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+
+    if (GetParam() == Format::lv2)
+        EXPECT_EQ (description.fileOrIdentifier, VORNELO_LV2_URI);
+
+    const auto& parameters = instance->getParameters();
+
+    if (GetParam() == Format::vst3)
+    {
+        // The VST3 wrapper lists hidden "MIDI CC" parameters after the plug-in's own.
+        ASSERT_GE (parameters.size(), (int) std::size (parameterNames));
+
+        for (int i = 0; i < (int) std::size (parameterNames); ++i)
+        {
+            EXPECT_EQ (parameters[i]->getName (100), parameterNames[i]) << "parameter " << i;
+            EXPECT_EQ (parameters[i]->getCurrentValueAsText(), defaultTexts[i]) << parameterNames[i];
+        }
+
+        return;
+    }
+
+    // An LV2 host lists the parameters by their own order and formats their values itself; it
+    // adds a "Bypass" of its own for the plug-in's enable port.
+    juce::StringArray names;
+    for (auto* parameter : parameters)
+        if (parameter->getName (100) != "Bypass")
+            names.add (parameter->getName (100));
+
+    juce::StringArray expected (parameterNames, (int) std::size (parameterNames));
+    names.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (names, expected);
+
+    for (auto* parameter : parameters)
+    {
+        const auto index = juce::StringArray (parameterNames, (int) std::size (parameterNames)).indexOf (parameter->getName (100));
+        const auto text = juce::String (defaultTexts[index]);
+
+        if (index >= 0 && text.containsOnly ("-0123456789."))
+            EXPECT_FLOAT_EQ (parameter->getCurrentValueAsText().getFloatValue(), text.getFloatValue()) << parameterNames[index];
+    }
+}
+
+TEST_P (HostedPlugin, StateRoundTrip)
+{
+    auto source = load (GetParam());
+    ASSERT_NE (source, nullptr);
+
+    // Values the plug-in keeps as they are: the host's normalised form of legal values.
+    for (auto* parameter : source->getParameters())
+    {
+        const auto index = juce::StringArray (parameterNames, (int) std::size (parameterNames)).indexOf (parameter->getName (100));
+
+        if (index >= 0)
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    }
+
+    // An LV2 host hands parameter changes over while it processes.
+    processOneBlock (*source);
+    const auto expected = hostedValues (*source);
+    const auto state = stateOf (*source);
+
+    auto restored = load (GetParam());
+    ASSERT_NE (restored, nullptr);
+    processOneBlock (*restored);
+    EXPECT_NE (stateOf (*restored), state);
+
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    processOneBlock (*restored);
+    EXPECT_EQ (stateOf (*restored), state);
+
+    if (GetParam() == Format::vst3)
+        EXPECT_EQ (hostedValues (*restored), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& info) { return info.param == Format::vst3 ? std::string ("VST3") : std::string ("LV2"); });
