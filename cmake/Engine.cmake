@@ -17,9 +17,12 @@ target_link_libraries (vornelo_juce_options INTERFACE
     juce::juce_recommended_warning_flags)
 
 add_library (vornelo_engine STATIC
+    source/OfflineRenderer.cpp
     source/Parameter.cpp
     source/PluginProcessor.cpp
-    source/Wavetable.cpp)
+    source/Vornelo.cpp
+    source/Wavetable.cpp
+    source/WavetableOscillator.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
 target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)

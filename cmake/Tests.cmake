@@ -8,7 +8,9 @@ add_executable (vornelo_tests
     tests/Lists.cpp
     tests/Parameter.cpp
     tests/PluginProcessor.cpp
-    tests/Wavetable.cpp)
+    tests/Vornelo.cpp
+    tests/Wavetable.cpp
+    tests/WavetableOscillator.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
@@ -19,7 +21,7 @@ get_target_property (VORNELO_LV2_PATH Vornelo_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property (VORNELO_LV2_URI Vornelo JUCE_LV2URI)
 
 add_executable (vornelo_hosting_tests tests/main.cpp tests/PluginHosting.cpp)
-target_link_libraries (vornelo_hosting_tests PRIVATE vornelo_juce GTest::gtest)
+target_link_libraries (vornelo_hosting_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 target_compile_definitions (vornelo_hosting_tests PRIVATE
     VORNELO_VST3_PATH="${VORNELO_VST3_PATH}"
     VORNELO_LV2_PATH="${VORNELO_LV2_PATH}"
@@ -29,3 +31,6 @@ gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUE
 
 add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
+
+add_test (NAME VorneloRender.CommandLine
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")

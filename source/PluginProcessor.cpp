@@ -17,10 +17,15 @@ VorneloAudioProcessor::VorneloAudioProcessor()
 
 VorneloAudioProcessor::~VorneloAudioProcessor() = default;
 
-void VorneloAudioProcessor::prepareToPlay (double, int)
+void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
     audioMayRun = true;
+
+    // No audio runs while the host prepares: refresh the snapshot so that the pool is built with
+    // the current voice count.
+    parameters.update (valueTreeState, (float) sampleRate);
+    engine.prepareToPlay ((float) sampleRate);
 }
 
 void VorneloAudioProcessor::releaseResources()
@@ -34,10 +39,62 @@ bool VorneloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     parameters.update (valueTreeState, currentSampleRate());
     buffer.clear();
+
+    if ((size_t) parameters.numberOfVoices != engine.getNumberOfVoices())
+        engine.prepareToPlay (engine.sampleRate);
+
+    const auto mix = parameters.reverbMix;
+    juce::Reverb::Parameters reverbParameters;
+    reverbParameters.roomSize = 0.5f * mix * mix + 0.4f;
+    reverbParameters.damping = 0.4f;
+    reverbParameters.wetLevel = 0.35f * mix;
+    reverbParameters.dryLevel = 1.0f - mix;
+    reverbParameters.width = 0.8f;
+    reverbParameters.freezeMode = 0.0f;
+    engine.reverb.setParameters (reverbParameters);
+
+    // Only a stereo layout is accepted; anything narrower gets the events but no sound.
+    const auto numSamples = buffer.getNumChannels() >= 2 ? buffer.getNumSamples() : 0;
+
+    // Render up to each event, so that every note starts and stops on its own sample. Events
+    // outside the block are treated as if on its last sample. The MIDI passes through unchanged.
+    auto rendered = 0;
+
+    for (const auto event : midiMessages)
+    {
+        const auto position = juce::jlimit (rendered, juce::jmax (rendered, numSamples - 1), event.samplePosition);
+        engine.render (buffer, rendered, position);
+        dispatch (event);
+        rendered = position;
+    }
+
+    engine.render (buffer, rendered, numSamples);
+
+    if (mix != 0.0f && numSamples > 0)
+        engine.reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+}
+
+void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
+{
+    if (event.numBytes < 3)
+        return;
+
+    const auto status = event.data[0] & 0xf0;
+    const int number = event.data[1];
+    const int value = event.data[2];
+
+    if (status == 0x90 && value != 0)
+        engine.noteOn (number, value);
+    else if (status == 0x80 || status == 0x90)
+        engine.releaseNote (number);
+    else if (status == 0xb0 && number == 123)
+        engine.allNotesOff();
+    else if (status == 0xb0 && number == 64)
+        engine.setSustainPedal (value >= 64);
 }
 
 juce::AudioProcessorEditor* VorneloAudioProcessor::createEditor()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parameter.h"
+#include "Vornelo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -52,10 +53,16 @@ public:
     */
     Parameter parameters;
 
+    /** The synthesis engine; it reads `parameters`, so it is declared after it and destroyed first. */
+    Vornelo engine { &parameters };
+
     /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. */
     float currentSampleRate() const;
 
 private:
+    /** Sends one MIDI event to the engine; events of other kinds are dropped. */
+    void dispatch (const juce::MidiMessageMetadata& event);
+
     // Guards the hand-over of `parameters` between the host's preparation and a state restore:
     // a restore refreshes the snapshot itself only while no audio can run.
     std::mutex snapshotWriterMutex;

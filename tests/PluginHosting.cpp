@@ -1,6 +1,9 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's own plug-in hosting and checks
 // what a host sees of them.
 
+#include "OfflineRenderer.h"
+#include "PluginProcessor.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -96,7 +99,9 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
 
     if (GetParam() == Format::lv2)
+    {
         EXPECT_EQ (description.fileOrIdentifier, VORNELO_LV2_URI);
+    }
 
     const auto& parameters = instance->getParameters();
 
@@ -129,10 +134,15 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     for (auto* parameter : parameters)
     {
         const auto index = juce::StringArray (parameterNames, (int) std::size (parameterNames)).indexOf (parameter->getName (100));
+        if (index < 0)
+            continue;
+
         const auto text = juce::String (defaultTexts[index]);
 
-        if (index >= 0 && text.containsOnly ("-0123456789."))
+        if (text.containsOnly ("-0123456789."))
+        {
             EXPECT_FLOAT_EQ (parameter->getCurrentValueAsText().getFloatValue(), text.getFloatValue()) << parameterNames[index];
+        }
     }
 }
 
@@ -165,8 +175,34 @@ TEST_P (HostedPlugin, StateRoundTrip)
     EXPECT_EQ (stateOf (*restored), state);
 
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (hostedValues (*restored), expected);
+    }
+}
+
+TEST_P (HostedPlugin, RendersAChordLikeTheProcessorInProcess)
+{
+    auto hosted = load (GetParam());
+    ASSERT_NE (hosted, nullptr);
+
+    juce::MidiMessageSequence chord;
+    for (const auto note : { 48, 55, 60, 64 })
+    {
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 100.0);
+        chord.addEvent (juce::MidiMessage::noteOff (1, note), 12000.0);
+    }
+
+    const auto numSamples = 22050;
+    const auto fromHost = OfflineRenderer::render (*hosted, chord, numSamples, 44100.0, 512);
+    VorneloAudioProcessor inProcess;
+    const auto reference = OfflineRenderer::render (inProcess, chord, numSamples, 44100.0, 512);
+
+    EXPECT_GT (reference.getMagnitude (0, numSamples), 0.01f);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_EQ (fromHost.getSample (channel, i), reference.getSample (channel, i)) << "channel " << channel << " sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
-                          [] (const auto& info) { return info.param == Format::vst3 ? std::string ("VST3") : std::string ("LV2"); });
+                          [] (const auto& testInfo) { return testInfo.param == Format::vst3 ? std::string ("VST3") : std::string ("LV2"); });

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "TestHelpers.h"
+#include "Vornelo.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,273 @@ TEST (PluginProcessorState, ReadsTheSavedFixture)
     VorneloAudioProcessor restored;
     restored.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_EQ (allValues (restored), allValues (expected));
+}
+
+//==============================================================================
+namespace
+{
+using Events = std::vector<std::pair<int, juce::MidiMessage>>;
+
+juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); }
+juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
+juce::MidiMessage controller (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+
+/** A prepared processor at 44100 Hz with a square wave, which reads 1 at position 0, and no reverb. */
+class BlockTest : public ::testing::Test
+{
+protected:
+    BlockTest()
+    {
+        setParameter (processor, "Wave Type", 6.0f);
+        setParameter (processor, "Reverb Mix", 0.0f);
+        processor.setRateAndBufferSizeDetails (44100.0, 256);
+        processor.prepareToPlay (44100.0, 256);
+    }
+
+    juce::AudioBuffer<float> block (const Events& events, int numSamples = 256)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        midi.clear();
+        for (const auto& [position, message] : events)
+            midi.addEvent (message, position);
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    VorneloAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST_F (BlockTest, NotesStartOnTheirSample)
+{
+    auto buffer = block ({ { 0, on (60) } });
+    EXPECT_NE (buffer.getSample (0, 0), 0.0f);
+
+    auto later = block ({ { 10, on (62) } });
+    VorneloAudioProcessor alone;
+    setParameter (alone, "Wave Type", 6.0f);
+    setParameter (alone, "Reverb Mix", 0.0f);
+    alone.setRateAndBufferSizeDetails (44100.0, 256);
+    alone.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> first (2, 256), second (2, 256);
+    juce::MidiBuffer firstMidi, secondMidi;
+    firstMidi.addEvent (on (60), 0);
+    alone.processBlock (first, firstMidi);
+    alone.processBlock (second, secondMidi);
+
+    // Until sample 10 only the first note sounds; from there the second one adds to it.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (later.getSample (0, i), second.getSample (0, i)) << i;
+    EXPECT_NE (later.getSample (0, 10), second.getSample (0, 10));
+}
+
+TEST_F (BlockTest, TwoEventsAtOnePositionRenderNothingBetweenThem)
+{
+    block ({ { 5, on (60) }, { 5, off (60) } });
+    const auto& voice = processor.engine.oscillators[0];
+    EXPECT_EQ (voice.note, 60);
+    EXPECT_EQ (voice.envelopeState, Release);
+    EXPECT_EQ (processor.engine.activeOscillators.size(), 0u);
+}
+
+TEST_F (BlockTest, VelocityZeroNoteOnIsANoteOff)
+{
+    VorneloAudioProcessor other;
+    setParameter (other, "Wave Type", 6.0f);
+    setParameter (other, "Reverb Mix", 0.0f);
+    other.setRateAndBufferSizeDetails (44100.0, 256);
+    other.prepareToPlay (44100.0, 256);
+
+    const auto a = block ({ { 0, on (60) }, { 100, off (60) } });
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer otherMidi;
+    otherMidi.addEvent (on (60), 0);
+    otherMidi.addEvent (juce::MidiMessage (0x90, 60, 0), 100);
+    other.processBlock (b, otherMidi);
+
+    EXPECT_TRUE (identical (a, b));
+    EXPECT_EQ (other.engine.oscillators[0].envelopeState, Release);
+}
+
+TEST_F (BlockTest, SustainPedalThresholdAndAllNotesOff)
+{
+    struct Case
+    {
+        int value;
+        bool down;
+    };
+
+    for (const auto& c : { Case { 64, true }, Case { 63, false }, Case { 127, true }, Case { 0, false } })
+    {
+        block ({ { 3, controller (64, c.value) } });
+        EXPECT_EQ (processor.engine.sustainPedalDown, c.down) << c.value;
+    }
+
+    block ({ { 0, on (60) }, { 0, on (64) }, { 20, controller (123, 7) } });
+    EXPECT_EQ (processor.engine.activeOscillators.size(), 0u);
+    EXPECT_EQ (processor.engine.oscillators[0].envelopeState, Release);
+    EXPECT_EQ (processor.engine.oscillators[1].envelopeState, Release);
+}
+
+TEST_F (BlockTest, MidiPassesThroughUnchanged)
+{
+    const Events events { { 0, on (60) }, { 7, juce::MidiMessage::pitchWheel (1, 1000) }, { 9, controller (1, 5) }, { 30, off (60) } };
+    block (events);
+
+    std::vector<std::pair<int, juce::MidiMessage>> passed;
+    for (const auto event : midi)
+        passed.emplace_back (event.samplePosition, event.getMessage());
+
+    ASSERT_EQ (passed.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        EXPECT_EQ (passed[i].first, events[i].first);
+        EXPECT_TRUE (passed[i].second.getDescription() == events[i].second.getDescription());
+    }
+}
+
+TEST_F (BlockTest, EventsOutsideTheBlockAreClampedIntoIt)
+{
+    const auto buffer = block ({ { 1000, on (60) } }, 64);
+    for (int i = 0; i < 63; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), 0.0f);
+    EXPECT_NE (buffer.getSample (0, 63), 0.0f);
+}
+
+TEST_F (BlockTest, VoiceCountChangeRebuildsAtTheNextBlock)
+{
+    setParameter (processor, "Reverb Mix", 50.0f);
+    block ({ { 0, on (60) }, { 0, on (64) } });
+    setParameter (processor, "Number of Voices", 3.0f);
+
+    const auto buffer = block ({});
+    EXPECT_EQ (processor.engine.getNumberOfVoices(), 3u);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    processor.engine.oscillators.forEach ([] (const WavetableOscillator& voice) { EXPECT_EQ (voice.envelopeState, Idle); });
+}
+
+TEST_F (BlockTest, ReverbSettingsFollowTheMix)
+{
+    setParameter (processor, "Reverb Mix", 100.0f);
+    block ({});
+    const auto reverb = processor.engine.reverb.getParameters();
+    EXPECT_FLOAT_EQ (reverb.roomSize, 0.9f);
+    EXPECT_EQ (reverb.damping, 0.4f);
+    EXPECT_FLOAT_EQ (reverb.wetLevel, 0.35f);
+    EXPECT_EQ (reverb.dryLevel, 0.0f);
+    EXPECT_EQ (reverb.width, 0.8f);
+    EXPECT_EQ (reverb.freezeMode, 0.0f);
+}
+
+TEST_F (BlockTest, WithoutReverbTheOutputIsTheDryMixTimesTheGain)
+{
+    const auto processed = block ({ { 0, on (60) }, { 0, on (67) } });
+
+    Parameter snapshot = processor.parameters;
+    Vornelo dry (&snapshot);
+    dry.prepareToPlay (44100.0f);
+    dry.noteOn (60, 100);
+    dry.noteOn (67, 100);
+    juce::AudioBuffer<float> expected (2, 256);
+    expected.clear();
+    dry.render (expected, 0, 256);
+
+    EXPECT_TRUE (identical (processed, expected));
+}
+
+TEST (PluginProcessorBlocks, PlaysBeforeTheHostPrepares)
+{
+    VorneloAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+    midi.addEvent (on (60), 0);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.engine.getNumberOfVoices(), 16u);
+    EXPECT_EQ (processor.engine.sampleRate, 44100.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 128), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+const Scene goldenScenes[] = {
+    { "defaults", {}, { { 0, on (60) }, { 0, on (64) }, { 0, on (67) }, { 6000, off (64) }, { 9000, off (60) }, { 9000, off (67) } }, 13230 },
+    { "sine-real-fft", { { "Wave Type", 1 }, { "Sample Type", 0 }, { "FFT", 1 }, { "Reverb Mix", 0 } }, { { 0, on (57) }, { 4000, on (69, 64) }, { 8000, off (57) } }, 13230 },
+    { "potentials-imaginary", { { "Potential Type 1", 5 }, { "Potential Amount 1", 30 }, { "Potential Scale 2", 0.5f }, { "Potential Amount 2", 5 }, { "Sample Type", 1 }, { "Wave Type", 2 }, { "Wave Shift", 0.3f } }, { { 0, on (48, 127) }, { 5000, on (55) }, { 11000, off (48) } }, 13230 },
+    { "pre-start", { { "Pre-start simulated sec", 2 }, { "Timesteps / Simulated sec", 50 }, { "Wave Type", 3 }, { "Potential Amount 1", 10 } }, { { 100, on (62) }, { 7000, off (62) } }, 13230 },
+    { "portamento", { { "Number of Voices", 1 }, { "Portamento", 0.1f }, { "Wave Type", 5 }, { "Attack", 0.01f } }, { { 0, on (60) }, { 3000, on (72) }, { 9000, off (72) }, { 9500, off (60) } }, 13230 },
+    { "stereo-filter-reverb", { { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -6 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
+    { "fast-simulation", { { "Simulated sec / Real sec", 500 }, { "Timesteps / Simulated sec", 30 }, { "Potential Amount 1", -20 }, { "Potential Type 1", 1 } }, { { 0, on (64) }, { 10000, off (64) } }, 13230 },
+    { "pedal-and-stealing", { { "Number of Voices", 2 }, { "Release", 0.05f } }, { { 0, controller (64, 100) }, { 0, on (60) }, { 64, off (60) }, { 64, on (62) }, { 4095, on (65) }, { 4096, on (67) }, { 6000, controller (64, 0) }, { 8000, off (65) }, { 8000, off (67) }, { 9000, controller (123, 0) } }, 13230 },
+};
+
+/** 64-bit FNV-1a over the samples' bytes, left channel first. */
+juce::String fingerprint (const juce::AudioBuffer<float>& buffer)
+{
+    uint64_t hash = 14695981039346656037ull;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*> (buffer.getReadPointer (channel));
+
+        for (size_t i = 0; i < sizeof (float) * (size_t) buffer.getNumSamples(); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+
+    return juce::String::toHexString ((juce::int64) hash).paddedLeft ('0', 16);
+}
+
+juce::StringPairArray readGolden (const juce::File& file)
+{
+    juce::StringPairArray golden;
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (line.isNotEmpty() && ! line.startsWith ("#"))
+            golden.set (line.upToFirstOccurrenceOf (" ", false, false), line.fromFirstOccurrenceOf (" ", false, false).trim());
+    return golden;
+}
+} // namespace
+
+// Exact output of a handful of scenes. A change that moves a single sample fails here; after a
+// deliberate change of the sound, regenerate with VORNELO_WRITE_GOLDEN=1.
+TEST (GoldenRenders, MatchTheCommittedFingerprints)
+{
+    const auto file = fixture ("golden-renders.txt");
+    const auto regenerate = juce::SystemStats::getEnvironmentVariable ("VORNELO_WRITE_GOLDEN", {}).isNotEmpty();
+    const auto golden = readGolden (file);
+    juce::StringArray lines { "# scene fnv1a64-of-float32-samples peak" };
+
+    for (const auto& scene : goldenScenes)
+    {
+        const auto output = renderScene (scene, 512);
+        const auto actual = fingerprint (output) + " " + juce::String (output.getMagnitude (0, output.getNumSamples()), 6);
+        lines.add (juce::String (scene.name) + " " + actual);
+
+        EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << scene.name;
+
+        if (! regenerate)
+        {
+            EXPECT_EQ (golden[scene.name], actual) << scene.name;
+        }
+    }
+
+    if (regenerate)
+    {
+        ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n") + "\n"));
+    }
+}
+
+TEST (GoldenRenders, BlockSizeDoesNotChangeASample)
+{
+    for (const auto& scene : goldenScenes)
+    {
+        const auto reference = renderScene (scene, 512);
+
+        for (const auto blockSize : { 64, 4096, 333 })
+            EXPECT_TRUE (identical (renderScene (scene, blockSize), reference)) << scene.name << " in blocks of " << blockSize;
+    }
+
+    // Block size 1: every event on its own block, the snapshot refreshed for every sample.
+    const auto& scene = goldenScenes[7];
+    EXPECT_TRUE (identical (renderScene (scene, 1), renderScene (scene, 512)));
 }

@@ -14,3 +14,49 @@ inline float getParameter (const VorneloAudioProcessor& processor, const juce::S
 {
     return processor.valueTreeState.getRawParameterValue (id)->load();
 }
+
+#include "OfflineRenderer.h"
+
+/** A short piece of MIDI with the settings it is played with. */
+struct Scene
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    std::vector<std::pair<int, juce::MidiMessage>> events; // sample position, message
+    int numSamples;
+};
+
+inline juce::MidiMessageSequence sequenceOf (const Scene& scene)
+{
+    juce::MidiMessageSequence sequence;
+    for (const auto& [position, message] : scene.events)
+        sequence.addEvent (message, (double) position);
+    sequence.updateMatchedPairs();
+    return sequence;
+}
+
+inline void applySettings (VorneloAudioProcessor& processor, const Scene& scene)
+{
+    for (const auto& [id, value] : scene.settings)
+        setParameter (processor, id, value);
+}
+
+/** Renders a scene through a fresh processor at 44100 Hz. */
+inline juce::AudioBuffer<float> renderScene (const Scene& scene, int blockSize)
+{
+    VorneloAudioProcessor processor;
+    applySettings (processor, scene);
+    return OfflineRenderer::render (processor, sequenceOf (scene), scene.numSamples, 44100.0, blockSize);
+}
+
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}

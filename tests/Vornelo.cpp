@@ -1,0 +1,305 @@
+#include "Vornelo.h"
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace
+{
+enum class Action
+{
+    press,
+    release,
+    pedalDown,
+    pedalUp,
+    allNotesOff
+};
+
+struct Step
+{
+    Action action;
+    int note;
+    std::vector<std::string> voices;  // note and stage of each voice in pool order, e.g. "60A"
+    std::vector<int> active;          // pool indices, oldest first
+    std::vector<int> stolen;
+};
+
+struct Script
+{
+    const char* name;
+    float numberOfVoices;
+    std::vector<Step> steps;
+};
+
+const char stageLetters[] = { 'I', 'A', 'D', 'S', 'R' };
+
+class Engine
+{
+public:
+    explicit Engine (float numberOfVoices)
+    {
+        snapshot.numberOfVoices = numberOfVoices;
+        engine.prepareToPlay (48000.0f);
+    }
+
+    void apply (Action action, int note)
+    {
+        switch (action)
+        {
+            case Action::press:       engine.noteOn (note, 100); break;
+            case Action::release:     engine.releaseNote (note); break;
+            case Action::pedalDown:   engine.setSustainPedal (true); break;
+            case Action::pedalUp:     engine.setSustainPedal (false); break;
+            case Action::allNotesOff: engine.allNotesOff(); break;
+        }
+    }
+
+    int indexOf (const WavetableOscillator* voice) const
+    {
+        return voice == nullptr ? -1 : (int) (voice - &engine.oscillators[0]);
+    }
+
+    std::vector<std::string> voices() const
+    {
+        std::vector<std::string> result;
+        engine.oscillators.forEach ([&result] (const WavetableOscillator& voice)
+        {
+            result.push_back ((voice.note < 0 ? std::string ("-") : std::to_string (voice.note)) + stageLetters[voice.envelopeState]);
+        });
+        return result;
+    }
+
+    std::vector<int> active() const
+    {
+        std::vector<int> result;
+        for (size_t i = 0; i < engine.activeOscillators.size(); ++i)
+            result.push_back (indexOf (engine.activeOscillators[i]));
+        return result;
+    }
+
+    std::vector<int> free() const
+    {
+        std::vector<int> result;
+        for (size_t i = 0; i < engine.freeOscillators.size(); ++i)
+            result.push_back (indexOf (engine.freeOscillators[i]));
+        return result;
+    }
+
+    std::vector<int> stolen() const
+    {
+        std::vector<int> result;
+        for (size_t i = 0; i < engine.stolenNotes.size(); ++i)
+            result.push_back (engine.stolenNotes[i]);
+        return result;
+    }
+
+    std::vector<int> sustained() const
+    {
+        std::vector<int> result;
+        for (size_t i = 0; i < engine.sustainedNotes.size(); ++i)
+            result.push_back (engine.sustainedNotes[i]);
+        return result;
+    }
+
+    std::vector<int> display()
+    {
+        const std::lock_guard<std::mutex> lock (engine.displayMutex);
+        std::vector<int> result { indexOf (engine.displayedOscillator) };
+        for (auto* voice : engine.displayQueue)
+            result.push_back (indexOf (voice));
+        return result;
+    }
+
+    Parameter snapshot = VorneloAudioProcessor().parameters;
+    Vornelo engine { &snapshot };
+};
+
+using A = Action;
+
+const Script scripts[] = {
+    { "one voice: steal and hand back", 1, {
+        { A::press, 60, { "60A" }, { 0 }, {} },
+        { A::press, 62, { "62A" }, { 0 }, { 60 } },
+        { A::release, 62, { "60A" }, { 0 }, {} },
+        { A::release, 60, { "60R" }, {}, {} },
+        { A::release, 60, { "60R" }, {}, {} },
+    } },
+    { "one voice: a released stolen note is forgotten", 1, {
+        { A::press, 60, { "60A" }, { 0 }, {} },
+        { A::press, 62, { "62A" }, { 0 }, { 60 } },
+        { A::release, 60, { "62A" }, { 0 }, {} },
+        { A::release, 62, { "62R" }, {}, {} },
+    } },
+    { "three voices: oldest stolen, newest stolen handed back", 3, {
+        { A::press, 60, { "60A", "-I", "-I" }, { 0 }, {} },
+        { A::press, 62, { "60A", "62A", "-I" }, { 0, 1 }, {} },
+        { A::press, 64, { "60A", "62A", "64A" }, { 0, 1, 2 }, {} },
+        { A::press, 65, { "65A", "62A", "64A" }, { 1, 2, 0 }, { 60 } },
+        { A::press, 67, { "65A", "67A", "64A" }, { 2, 0, 1 }, { 60, 62 } },
+        { A::release, 64, { "65A", "67A", "62A" }, { 0, 1, 2 }, { 60 } },
+        { A::release, 60, { "65A", "67A", "62A" }, { 0, 1, 2 }, {} },
+        { A::release, 62, { "65A", "67A", "62R" }, { 0, 1 }, {} },
+        { A::press, 69, { "65A", "67A", "69A" }, { 0, 1, 2 }, {} },
+    } },
+    { "retrigger keeps the voice and makes it the newest", 3, {
+        { A::press, 60, { "60A", "-I", "-I" }, { 0 }, {} },
+        { A::press, 62, { "60A", "62A", "-I" }, { 0, 1 }, {} },
+        { A::press, 60, { "60A", "62A", "-I" }, { 1, 0 }, {} },
+    } },
+    { "free voices are reused oldest first", 3, {
+        { A::press, 60, { "60A", "-I", "-I" }, { 0 }, {} },
+        { A::release, 60, { "60R", "-I", "-I" }, {}, {} },
+        { A::press, 60, { "60R", "60A", "-I" }, { 1 }, {} },
+        { A::press, 62, { "60R", "60A", "62A" }, { 1, 2 }, {} },
+        { A::press, 64, { "64A", "60A", "62A" }, { 1, 2, 0 }, {} },
+    } },
+    { "the pedal defers releases in arrival order", 3, {
+        { A::pedalDown, 0, { "-I", "-I", "-I" }, {}, {} },
+        { A::press, 60, { "60A", "-I", "-I" }, { 0 }, {} },
+        { A::release, 60, { "60A", "-I", "-I" }, { 0 }, {} },
+        { A::press, 62, { "60A", "62A", "-I" }, { 0, 1 }, {} },
+        { A::release, 62, { "60A", "62A", "-I" }, { 0, 1 }, {} },
+        { A::press, 60, { "60A", "62A", "-I" }, { 1, 0 }, {} },
+        { A::pedalUp, 0, { "60A", "62R", "-I" }, { 0 }, {} },
+        { A::release, 60, { "60R", "62R", "-I" }, {}, {} },
+    } },
+    { "all notes off releases every held voice and forgets stolen notes", 2, {
+        { A::press, 60, { "60A", "-I" }, { 0 }, {} },
+        { A::press, 62, { "60A", "62A" }, { 0, 1 }, {} },
+        { A::press, 64, { "64A", "62A" }, { 1, 0 }, { 60 } },
+        { A::allNotesOff, 0, { "64R", "62R" }, {}, {} },
+        { A::release, 62, { "64R", "62R" }, {}, {} },
+    } },
+};
+} // namespace
+
+TEST (VoiceManager, NoteScripts)
+{
+    for (const auto& script : scripts)
+    {
+        SCOPED_TRACE (script.name);
+        Engine e (script.numberOfVoices);
+
+        for (size_t i = 0; i < script.steps.size(); ++i)
+        {
+            const auto& step = script.steps[i];
+            e.apply (step.action, step.note);
+            SCOPED_TRACE ("step " + std::to_string (i + 1));
+            EXPECT_EQ (e.voices(), step.voices);
+            EXPECT_EQ (e.active(), step.active);
+            EXPECT_EQ (e.stolen(), step.stolen);
+
+            // Every voice is either active or free, once.
+            auto all = e.active();
+            const auto free = e.free();
+            all.insert (all.end(), free.begin(), free.end());
+            std::sort (all.begin(), all.end());
+            std::vector<int> pool ((size_t) script.numberOfVoices);
+            std::iota (pool.begin(), pool.end(), 0);
+            EXPECT_EQ (all, pool);
+        }
+    }
+}
+
+TEST (VoiceManager, HandedBackVoiceResumesAtFullVelocity)
+{
+    Engine e (1);
+    e.engine.noteOn (60, 10);
+    e.engine.noteOn (62, 10);
+    const auto& voice = e.engine.oscillators[0];
+    const auto quiet = voice.velocityGain;
+
+    // Still in its attack, the voice keeps its gain; once sustaining it takes velocity 127.
+    e.engine.noteOn (64, 10);
+    e.engine.noteOff (64);
+    EXPECT_EQ (voice.note, 62);
+    EXPECT_EQ (voice.velocityGain, quiet);
+
+    const_cast<WavetableOscillator&> (voice).envelopeState = Sustain;
+    e.engine.noteOff (62);
+    EXPECT_EQ (voice.note, 60);
+    EXPECT_EQ (voice.velocityGain, 1.0f);
+}
+
+TEST (VoiceManager, AllNotesOffKeepsThePedalAndTheDeferredNotes)
+{
+    Engine e (2);
+    e.apply (Action::pedalDown, 0);
+    e.apply (Action::press, 60);
+    e.apply (Action::release, 60);
+    e.apply (Action::allNotesOff, 0);
+    EXPECT_TRUE (e.engine.sustainPedalDown);
+    EXPECT_EQ (e.sustained(), std::vector<int> { 60 });
+    EXPECT_EQ (e.display(), std::vector<int> { -1 });
+}
+
+TEST (VoiceManager, DisplaySelectionFollowsStartsAndReleases)
+{
+    Engine e (3);
+    e.apply (Action::press, 60);
+    EXPECT_EQ (e.display(), (std::vector<int> { 0 }));
+    e.apply (Action::press, 62);
+    e.apply (Action::press, 64);
+    EXPECT_EQ (e.display(), (std::vector<int> { 0, 1, 2 }));
+    e.apply (Action::press, 62);
+    EXPECT_EQ (e.display(), (std::vector<int> { 0, 1, 2 }));
+    e.apply (Action::release, 60);
+    EXPECT_EQ (e.display(), (std::vector<int> { 1, 2 }));
+    e.apply (Action::release, 64);
+    EXPECT_EQ (e.display(), (std::vector<int> { 1 }));
+    e.apply (Action::release, 62);
+    EXPECT_EQ (e.display(), (std::vector<int> { -1 }));
+}
+
+TEST (VoiceManager, RebuildResetsEverythingButThePedal)
+{
+    Engine e (2);
+    e.apply (Action::pedalDown, 0);
+    e.apply (Action::press, 60);
+    e.apply (Action::release, 60);
+    e.snapshot.numberOfVoices = 4;
+    e.engine.prepareToPlay (44100.0f);
+
+    EXPECT_EQ (e.engine.getNumberOfVoices(), 4u);
+    EXPECT_EQ (e.free(), (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_TRUE (e.active().empty());
+    EXPECT_TRUE (e.sustained().empty());
+    EXPECT_TRUE (e.engine.sustainPedalDown);
+    EXPECT_EQ (e.display(), std::vector<int> { -1 });
+    e.engine.oscillators.forEach ([] (const WavetableOscillator& voice)
+    {
+        EXPECT_EQ (voice.sampleRate, 44100.0f);
+        EXPECT_EQ (voice.envelopeState, Idle);
+    });
+}
+
+TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
+{
+    Engine e (2);
+    e.snapshot.gain = 1.0f;
+    e.snapshot.waveType = 6;
+    e.apply (Action::press, 60);
+
+    juce::AudioBuffer<float> buffer (2, 16);
+    buffer.clear();
+    e.engine.render (buffer, 4, 4);
+    EXPECT_EQ (buffer.getMagnitude (0, 16), 0.0f);
+
+    e.snapshot.gain = 1.0f;
+    e.engine.render (buffer, 4, 8);
+    const auto unscaled = buffer.getSample (0, 5);
+    EXPECT_NE (unscaled, 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 4), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (8, 8), 0.0f);
+
+    Engine half (2);
+    half.snapshot.gain = 0.5f;
+    half.snapshot.waveType = 6;
+    half.apply (Action::press, 60);
+    juce::AudioBuffer<float> scaled (2, 16);
+    scaled.clear();
+    half.engine.render (scaled, 4, 8);
+    EXPECT_EQ (scaled.getSample (0, 5), 0.5f * unscaled);
+}

@@ -1,0 +1,400 @@
+#include "WavetableOscillator.h"
+
+#include "PluginProcessor.h"
+#include "Wavetable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+using Wave = std::vector<std::complex<float>>;
+
+double norm (const Wave& wave)
+{
+    return std::accumulate (wave.begin(), wave.end(), 0.0, [] (double sum, std::complex<float> z) { return sum + (double) std::norm (z); });
+}
+
+double maximumDifference (const Wave& a, const Wave& b)
+{
+    double difference = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        difference = std::max (difference, (double) std::abs (a[i] - b[i]));
+    return difference;
+}
+
+bool sameCoefficients (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
+{
+    return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
+}
+
+/** The snapshot at the parameter defaults, then adjusted by each test. */
+Parameter defaultSnapshot()
+{
+    VorneloAudioProcessor processor;
+    return processor.parameters;
+}
+
+class VoiceTest : public ::testing::Test
+{
+protected:
+    VoiceTest()
+    {
+        snapshot.potential = list<float> (Wavetable::SIZE, [] (size_t) { return 0.0f; });
+        voice.sampleRate = 48000.0f;
+    }
+
+    void render (int samples)
+    {
+        left.assign ((size_t) samples, 0.0f);
+        right.assign ((size_t) samples, 0.0f);
+        voice.renderSamples (left.data(), right.data(), 0, samples);
+    }
+
+    Parameter snapshot = defaultSnapshot();
+    WavetableOscillator voice { &snapshot };
+    std::vector<float> left, right;
+};
+} // namespace
+
+//==============================================================================
+TEST (Solver, ForwardTransformOfOnes)
+{
+    const auto transformed = WavetableOscillator::fft (Wave (128, 1.0f), true);
+    EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
+    EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
+
+    for (size_t k = 1; k < transformed.size(); ++k)
+        EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
+
+    EXPECT_LT (maximumDifference (WavetableOscillator::fft (transformed, false), Wave (128, 1.0f)), 1.0e-6);
+}
+
+TEST (Solver, TransformSignConvention)
+{
+    // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
+    Wave spike (128);
+    spike[1] = 1.0f;
+    const auto forward = WavetableOscillator::fft (spike, true);
+    EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
+    EXPECT_NEAR (WavetableOscillator::fft (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
+}
+
+TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
+{
+    snapshot.potential = Wavetable::generate (3, 0.2f, 0.0f).map<float> ([] (std::complex<float> z) { return 37.0f * z.real(); });
+
+    for (const auto momentum : { false, true })
+    {
+        voice.waveFunction = Wavetable::generate (0, -0.3f, 0.0f).to<std::complex<float>>().vector();
+        voice.inMomentumSpace = momentum;
+
+        if (momentum)
+            voice.waveFunction = WavetableOscillator::fft (voice.waveFunction, true);
+
+        const auto initial = voice.waveFunction;
+        const auto before = norm (voice.waveFunction);
+
+        for (int step = 0; step < 1000; ++step)
+            voice.doTimestep (0.1f);
+
+        // Single-precision rounding, the 1/sqrt (128) of every transform included, drifts the
+        // norm by about 1.5e-4 over the thousand steps.
+        EXPECT_NEAR (norm (voice.waveFunction), before, before * 5.0e-4) << (momentum ? "momentum" : "position");
+        EXPECT_GT (maximumDifference (voice.waveFunction, initial), 0.01);
+        EXPECT_EQ (voice.inMomentumSpace, momentum);
+    }
+}
+
+TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
+{
+    voice.waveFunction = Wavetable::generate (5, 0.1f, 0.2f).to<std::complex<float>>().vector();
+    const auto initial = voice.waveFunction;
+    voice.doTimestep (0.0f);
+    EXPECT_LT (maximumDifference (voice.waveFunction, initial), 1.0e-6);
+
+    voice.waveFunction = Wave (128, { 0.5f, -0.25f });
+    voice.doTimestep (0.1f);
+    EXPECT_LT (maximumDifference (voice.waveFunction, Wave (128, { 0.5f, -0.25f })), 1.0e-6);
+}
+
+TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
+{
+    voice.waveFunction = WavetableOscillator::fft (Wavetable::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
+    voice.inMomentumSpace = true;
+    const auto initial = voice.waveFunction;
+    voice.doTimestep (0.1f);
+
+    for (size_t q = 0; q < initial.size(); ++q)
+        EXPECT_NEAR (std::abs (voice.waveFunction[q]), std::abs (initial[q]), 1.0e-5f) << q;
+
+    // Wavenumber 1 turns by +dt (2 pi / 128)^2.
+    const auto expected = initial[1] * std::polar (1.0f, 0.1f * std::pow (6.2831855f / 128.0f, 2.0f));
+    EXPECT_NEAR (voice.waveFunction[1].real(), expected.real(), 1.0e-5f);
+    EXPECT_NEAR (voice.waveFunction[1].imag(), expected.imag(), 1.0e-5f);
+}
+
+TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
+{
+    snapshot.potential = Wavetable::generate (4, 0.0f, 0.5f).map<float> ([] (std::complex<float> z) { return 0.2f * z.real(); });
+    const auto start = Wavetable::generate (1, 0.0f, 0.0f).to<std::complex<float>>().vector();
+
+    WavetableOscillator momentumVoice (&snapshot);
+    voice.waveFunction = start;
+    momentumVoice.waveFunction = WavetableOscillator::fft (start, true);
+    momentumVoice.inMomentumSpace = true;
+
+    for (int step = 0; step < 10; ++step)
+    {
+        voice.doTimestep (0.1f);
+        momentumVoice.doTimestep (0.1f);
+    }
+
+    EXPECT_LT (maximumDifference (WavetableOscillator::fft (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
+}
+
+//==============================================================================
+TEST (StepSchedule, StepsPerSampleFromAZeroAccumulator)
+{
+    struct Case
+    {
+        double samplesPerStep;
+        std::vector<int> steps; // for the samples after the one that takes the setting
+    };
+
+    const Case cases[] = {
+        { 0.30000001192092896, { 4, 3, 3, 4, 3, 3, 4, 3, 3, 4 } },
+        { 1.0, { 1, 1, 1, 1, 1 } },
+        { 0.99000000953674316, { 2, 1, 1, 1, 1, 1 } },
+        { 2.5, { 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1 } },
+        { HUGE_VAL, { 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        WavetableOscillator voice;
+        EXPECT_EQ (voice.stepsDueForNextSample (c.samplesPerStep, true), 0) << "a new setting runs no step";
+
+        std::vector<int> steps;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            steps.push_back (voice.stepsDueForNextSample (c.samplesPerStep, true));
+
+        EXPECT_EQ (steps, c.steps) << "samples per step " << c.samplesPerStep;
+    }
+}
+
+TEST (StepSchedule, CarriesAndAverages)
+{
+    WavetableOscillator voice;
+    voice.stepsDueForNextSample (0.30000001192092896, true);
+    auto total = 0;
+    for (int i = 0; i < 10; ++i)
+        total += voice.stepsDueForNextSample (0.30000001192092896, true);
+    EXPECT_EQ (total, 34);
+    EXPECT_NEAR (voice.stepAccumulator, 0.2, 1.0e-5);
+
+    WavetableOscillator slow;
+    slow.stepsDueForNextSample (105.0, true);
+    std::vector<int> stepSamples;
+    for (int sample = 1; sample <= 320; ++sample)
+        if (slow.stepsDueForNextSample (105.0, true) > 0)
+            stepSamples.push_back (sample);
+    EXPECT_EQ (stepSamples, (std::vector<int> { 105, 210, 315 }));
+
+    WavetableOscillator nearlyOne;
+    nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
+    total = 0;
+    for (int i = 0; i < 9900; ++i)
+        total += nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
+    EXPECT_NEAR (total, 10000, 1);
+}
+
+TEST (StepSchedule, SwitchedOffOrChangedSetting)
+{
+    WavetableOscillator voice;
+    voice.stepsDueForNextSample (2.0, true);
+    voice.stepsDueForNextSample (2.0, true);
+    EXPECT_EQ (voice.stepAccumulator, 1.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (2.0, false), 0);
+    EXPECT_EQ (voice.stepAccumulator, 1.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (3.0, true), 0);
+    EXPECT_EQ (voice.stepAccumulator, 0.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
+    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
+}
+
+//==============================================================================
+TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
+{
+    snapshot.portamento = 1.0f;
+    voice.noteOn (69, 100);
+    EXPECT_EQ (voice.currentFrequency, 440.0f);
+    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 440.0f);
+    render (10);
+    EXPECT_EQ (voice.currentFrequency, 440.0f);
+
+    voice.noteOn (81, 100);
+    EXPECT_EQ (voice.targetFrequency, 880.0f);
+    EXPECT_EQ (voice.startFrequency, 440.0f);
+    render (1);
+    EXPECT_FLOAT_EQ (voice.currentFrequency, 440.0f + 440.0f / 48000.0f);
+
+    auto samples = 1;
+    for (; voice.currentFrequency != 880.0f && samples < 60000; ++samples)
+        render (1);
+
+    EXPECT_NEAR (samples, 48000, 100);
+    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 880.0f);
+}
+
+TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
+{
+    snapshot.portamento = 0.0f;
+    voice.noteOn (60, 100);
+    render (5);
+    voice.noteOn (72, 100);
+    EXPECT_NE (voice.currentFrequency, voice.targetFrequency);
+    render (1);
+    EXPECT_EQ (voice.currentFrequency, voice.targetFrequency);
+}
+
+TEST_F (VoiceTest, VelocityGain)
+{
+    struct Case
+    {
+        int velocity;
+        float gain, tolerance;
+    };
+
+    for (const auto& c : { Case { 127, 1.0f, 0.0f }, Case { 64, 0.3191f, 1.0e-4f }, Case { 0, 0.1f, 1.0e-7f } })
+    {
+        WavetableOscillator fresh (&snapshot);
+        fresh.sampleRate = 48000.0f;
+        fresh.noteOn (60, c.velocity);
+        EXPECT_NEAR (fresh.velocityGain, c.gain, c.tolerance) << c.velocity;
+    }
+
+    // A restart during the attack keeps the gain it started with.
+    voice.noteOn (60, 127);
+    voice.noteOn (60, 1);
+    EXPECT_EQ (voice.velocityGain, 1.0f);
+}
+
+TEST_F (VoiceTest, EnvelopeStagesWithSustainAtOne)
+{
+    snapshot.sustain = 1.0f;
+    voice.noteOn (60, 127);
+    EXPECT_EQ (voice.envelopeState, Attack);
+    EXPECT_EQ (voice.envelopeLevel, 0.01f);
+
+    while (voice.envelopeState == Attack)
+        render (1);
+
+    EXPECT_EQ (voice.envelopeState, Decay);
+    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    render (1);
+    EXPECT_EQ (voice.envelopeState, Sustain);
+    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+}
+
+TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
+{
+    snapshot.release = 0.9f;
+    voice.noteOn (60, 127);
+    render (100);
+    voice.envelopeState = Release;
+    render (1000);
+    EXPECT_EQ (voice.envelopeState, Idle);
+    EXPECT_EQ (voice.envelopeLevel, 0.0f);
+
+    const auto position = voice.readPosition;
+    render (100);
+    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
+}
+
+TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
+{
+    snapshot.filterEnvelopeAmount = 10.0f;
+    snapshot.sustain = 0.25f;
+    snapshot.filterFrequency = 1000.0f;
+    voice.noteOn (60, 127);
+    render (1);
+
+    const auto low = juce::IIRCoefficients::makeLowPass (48000.0, 250.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), low));
+
+    snapshot.filterFrequency = 20000.0f;
+    snapshot.sustain = 0.0f;
+    voice.envelopeLevel = 1.0f;
+    voice.envelopeState = Sustain;
+    render (1);
+    const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), high));
+}
+
+TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
+{
+    snapshot.sampleType = 0;
+    snapshot.stereoGains = list<float> (128, [] (size_t n) { return (float) n + 1.0f; });
+    voice.noteOn (60, 127);
+    voice.waveFunction = Wave (128, 0.0f);
+    voice.waveFunction[127] = 2.0f;
+    voice.waveFunction[0] = 4.0f;
+    voice.readPosition = 127.5f;
+    voice.envelopeLevel = 0.5f;
+    voice.envelopeState = Sustain;
+    snapshot.sustain = 0.5f;
+
+    render (1);
+    const auto b0 = voice.filter->getCoefficients().coefficients[0];
+    const auto y = b0 * (0.5f * 1.0f * 3.0f);
+    EXPECT_FLOAT_EQ (left[0], 128.0f * y);
+    EXPECT_FLOAT_EQ (right[0], 1.0f * y);
+}
+
+TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
+{
+    snapshot.preStartTimesteps = 5;
+    snapshot.potential = Wavetable::generate (3, 0.0f, 0.0f).map<float> ([] (std::complex<float> z) { return 3.0f * z.real(); });
+    snapshot.fft = true;
+    snapshot.waveType = 2;
+
+    WavetableOscillator reference (&snapshot);
+    reference.waveFunction = Wavetable::generate (2, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    for (int i = 0; i < 5; ++i)
+        reference.doTimestep (snapshot.timestep);
+
+    voice.noteOn (60, 127);
+    EXPECT_TRUE (voice.inMomentumSpace);
+    EXPECT_EQ (voice.waveFunction, WavetableOscillator::fft (reference.waveFunction, true));
+    EXPECT_EQ (voice.readPosition, 0.0f);
+
+    render (50);
+    const auto sounding = voice.waveFunction;
+    const auto position = voice.readPosition;
+    voice.noteOn (64, 127);
+    EXPECT_EQ (voice.waveFunction, sounding);
+    EXPECT_EQ (voice.readPosition, position);
+}
+
+TEST_F (VoiceTest, PublishedWaveFollowsTheRenderedSpan)
+{
+    Wave copy;
+    EXPECT_FALSE (voice.readPublishedWave (copy));
+
+    voice.noteOn (60, 127);
+    render (300);
+    ASSERT_TRUE (voice.readPublishedWave (copy));
+    EXPECT_EQ (copy, voice.waveFunction);
+
+    render (300);
+    ASSERT_TRUE (voice.readPublishedWave (copy));
+    EXPECT_EQ (copy, voice.waveFunction);
+}
