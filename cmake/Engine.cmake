@@ -34,7 +34,7 @@ target_link_libraries (vornelo_juce
     PRIVATE juce::juce_audio_utils juce::juce_audio_formats
     PUBLIC vornelo_juce_options)
 target_compile_definitions (vornelo_juce
-    PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_STANDALONE_APPLICATION=1
+    PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1
     INTERFACE $<TARGET_PROPERTY:vornelo_juce,COMPILE_DEFINITIONS>)
 target_include_directories (vornelo_juce INTERFACE $<TARGET_PROPERTY:vornelo_juce,INCLUDE_DIRECTORIES>)
 target_link_libraries (vornelo_juce PUBLIC PkgConfig::VORNELO_SYSTEM_LIBS ${CMAKE_DL_LIBS})

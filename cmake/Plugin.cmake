@@ -29,7 +29,7 @@ target_sources (Vornelo PRIVATE source/PluginEntry.cpp)
 
 target_link_libraries (Vornelo
     PRIVATE
-        vornelo_engine
+        vornelo_editor
         juce::juce_audio_utils
         PkgConfig::VORNELO_SYSTEM_LIBS
         juce::juce_recommended_lto_flags)

@@ -34,3 +34,15 @@ add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
 
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
+
+# The editor needs an X display: every test runs under a virtual one.
+add_executable (vornelo_editor_tests tests/main.cpp tests/PluginEditor.cpp)
+target_link_libraries (vornelo_editor_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
+target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+set_target_properties (vornelo_editor_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60)
+
+add_test (NAME Standalone.OpensItsWindow
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
+                  bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)

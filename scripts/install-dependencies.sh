@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     # tests and benchmarks
-    googletest libgtest-dev libbenchmark-dev xvfb xauth
+    googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox
     # plug-in validation and hosting
     lv2-dev lilv-utils sordi jalv jackd2
     # artwork

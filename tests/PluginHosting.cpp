@@ -97,6 +97,7 @@ TEST_P (HostedPlugin, IdentityAndParameters)
     EXPECT_TRUE (instance->producesMidi());
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    EXPECT_TRUE (instance->hasEditor());
 
     if (GetParam() == Format::lv2)
     {

@@ -1,0 +1,544 @@
+#include "PluginEditor.h"
+
+#include "Wavetable.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <cstring>
+
+#ifndef VORNELO_WEBSITE
+ #define VORNELO_WEBSITE "https://vornelo.example"
+#endif
+
+//==============================================================================
+namespace
+{
+/** The embedded files by item number. */
+const char* const assetFiles[] = {
+    "Inter-Light.otf",      //  0
+    "Inter-Medium.otf",     //  1
+    "glide.png",            //  2
+    "attack.png",           //  3
+    "donate.png",           //  4
+    "website.png",          //  5
+    "update.png",           //  6
+    "decay.png",            //  7
+    "sample-type.png",      //  8
+    "filter-envelope.png",  //  9
+    "filter-frequency.png", // 10
+    "filter-resonance.png", // 11
+    "gain.png",             // 12
+    "logo.png",             // 13
+    "potential-amount.png", // 14
+    "potential-scale.png",  // 15
+    "potential-type.png",   // 16
+    "potential-shift.png",  // 17
+    "release.png",          // 18
+    "reverb.png",           // 19
+    "timesteps.png",        // 20
+    "pre-start.png",        // 21
+    "simulation-speed.png", // 22
+    "stereoize.png",        // 23
+    "sustain.png",          // 24
+    "voices.png",           // 25
+    "wave-scale.png",       // 26
+    "wave-type.png",        // 27
+    "wave-shift.png",       // 28
+};
+
+juce::Image loadImage (int item)
+{
+    const auto asset = getAsset (item);
+    return juce::ImageCache::getFromMemory (asset.data, asset.size);
+}
+
+/** Caption icon of each control row. */
+constexpr int rowIcons[27] = { 27, 28, 26, 22, 21, 20, 8, 16, 17, 15, 14, 16, 17, 15, 14, 3, 7, 24, 18, 10, 11, 9, 25, 2, 23, 19, 12 };
+
+const char* const rowHelp[27] = {
+    "Wave Shape",
+    "Wave x-Position",
+    "Wave Stretch",
+    "Simulation speed",
+    "Skip into simulation on start (requires more CPU)",
+    "Simulation accuracy (requires more CPU)",
+    "How to sonify the complex valued simulation",
+    "Potential 1 Shape",
+    "Potential 1 x-Position",
+    "Potential 1 Stretch",
+    "Potential 1 Height",
+    "Potential 2 Shape",
+    "Potential 2 x-Position",
+    "Potential 2 Stretch",
+    "Potential 2 Height",
+    "Attack time",
+    "Decay time",
+    "Sustain level",
+    "Release time",
+    "Low-pass Filter Frequency",
+    "Low-pass Filter Resonance",
+    "Filter Envelope amount",
+    "Number of Voices",
+    "Portamento time (must set Number of Voices to 1)",
+    "Stereo amount",
+    "Reverb amount",
+    "Volume",
+};
+
+const char* const headingTexts[6] = { "Wave settings", "Simulation settings", "Potential settings", "Envelope settings", "Filter settings", "General settings" };
+
+const char* const headingHelp[6] = {
+    "Initial wave of the simulation",
+    "Simulation governed by Schr\xc3\xb6" "dinger's Equation",
+    "Potential influences how the simulation behaves",
+    "ADSR Envelope for Volume and Filter",
+    "Low-Pass Filter (24db/Oct Ladder style)",
+    "Audio Output settings",
+};
+
+const juce::Colour orange { 0xffff7738 };
+const juce::Colour teal { 0xff00d1bb };
+const juce::Colour green { 0xff00cc48 };
+} // namespace
+
+Asset getAsset (int item)
+{
+    if (item < 0 || item >= (int) std::size (assetFiles))
+        return { nullptr, 0 };
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        if (std::strcmp (BinaryData::originalFilenames[i], assetFiles[item]) == 0)
+        {
+            auto size = 0;
+            const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+            return { data, size };
+        }
+    }
+
+    return { nullptr, 0 };
+}
+
+std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent)
+{
+    const juce::LookAndFeel_V4::ColourScheme scheme {
+        juce::Colour (0xff221c24), // window background
+        juce::Colour (0xff4c3f50), // widget background
+        juce::Colour (0xff141010), // menu background
+        juce::Colour (0x00000000), // outline
+        juce::Colour (0xffffffff), // default text
+        juce::Colour (0xffffffff), // default fill
+        juce::Colour (0xffffffff), // highlighted text
+        accent,                    // highlighted fill
+        juce::Colour (0xffffffff), // menu text
+    };
+
+    return std::make_unique<juce::LookAndFeel_V4> (scheme);
+}
+
+//==============================================================================
+CustomSlider::CustomSlider (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix)
+    : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight)
+{
+    if (processor.valueTreeState.getParameter (parameterId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState, parameterId, *this);
+
+    setTextValueSuffix (suffix);
+    setHelpText (parameterId);
+}
+
+CustomSlider::~CustomSlider()
+{
+    attachment.reset();
+}
+
+void CustomSlider::resized()
+{
+    juce::Slider::resized();
+    setTextBoxStyle (juce::Slider::TextBoxRight, false, getWidth() / 4, getHeight());
+}
+
+CustomComboBox::CustomComboBox (VorneloAudioProcessor& processor, juce::String parameterId, juce::StringArray items)
+    : juce::ComboBox (juce::String())
+{
+    auto& tree = processor.valueTreeState;
+
+    if (tree.getParameter (parameterId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, parameterId, *this);
+
+    addItemList (items, 1);
+
+    // Without a parameter there is no value to select: the box stays empty.
+    if (attachment != nullptr)
+        setSelectedId ((int) (tree.getRawParameterValue (parameterId)->load() + 1.0f));
+}
+
+CustomComboBox::~CustomComboBox()
+{
+    attachment.reset();
+}
+
+CustomLabel::CustomLabel (juce::String text, LabelStyle labelStyle)
+    : juce::Label (text, text),
+      style (labelStyle)
+{
+}
+
+CustomLabel::~CustomLabel() = default;
+
+void CustomLabel::resized()
+{
+    juce::Label::resized();
+
+    const auto asset = getAsset (style == Description ? 1 : 0);
+    juce::Font typeface (juce::Typeface::createSystemTypefaceFor (asset.data, (size_t) asset.size));
+    typeface.setHeight ((float) getHeight() - 5.0f);
+    setFont (typeface);
+}
+
+//==============================================================================
+WaveTableComponent::WaveTableComponent (VorneloAudioProcessor& p)
+    : processor (p)
+{
+    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
+    wave.reserve (Wavetable::SIZE);
+
+    startTimer (33);
+    logo.setImage (loadImage (13));
+    logo.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (logo);
+}
+
+WaveTableComponent::~WaveTableComponent()
+{
+    stopTimer();
+}
+
+void WaveTableComponent::resized()
+{
+    logo.setBounds (getWidth() / 70, getHeight() / 25, getWidth(), getHeight() / 7);
+}
+
+void WaveTableComponent::timerCallback()
+{
+    repaint();
+}
+
+std::vector<std::complex<float>> WaveTableComponent::chooseWave()
+{
+    auto& engine = processor.engine;
+
+    {
+        const std::lock_guard<std::mutex> lock (engine.displayMutex);
+
+        if (engine.displayedOscillator != nullptr)
+        {
+            if (engine.displayedOscillator->envelopeState != Idle)
+            {
+                engine.displayedOscillator->readPublishedWave (wave);
+                return wave;
+            }
+
+            while (! engine.displayQueue.empty())
+            {
+                auto* next = engine.displayQueue.front();
+                engine.displayQueue.pop_front();
+
+                if (next != nullptr && next->envelopeState != Idle)
+                {
+                    engine.displayedOscillator = next;
+                    next->readPublishedWave (wave);
+                    return wave;
+                }
+            }
+
+            engine.displayedOscillator = nullptr;
+            return {};
+        }
+    }
+
+    return Wavetable::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
+}
+
+void WaveTableComponent::paint (juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+
+    g.fillAll (juce::Colour (0xff141010));
+    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
+
+    juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
+                                            juce::Colour (0xff4618d8), 0.45f * width, height, false);
+    potentialGradient.addColour (0.4, juce::Colour (0xff00d1bb));
+    drawLine (g, getLocalBounds(), snapshot.potential, potentialGradient);
+
+    juce::ColourGradient waveGradient (juce::Colour (0xfff7bd2a), 0.55f * width, 0.25f * height,
+                                       juce::Colour (0xffff3747), 0.45f * width, height, false);
+    waveGradient.addColour (0.5, juce::Colour (0xffff7738));
+
+    const auto convert = snapshot.getSampleConverter();
+    const auto shown = chooseWave();
+    drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
+}
+
+void WaveTableComponent::drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient)
+{
+    if (values.size() == 0)
+        return;
+
+    const auto width = (double) bounds.getWidth();
+    const auto height = (double) bounds.getHeight();
+    const auto base = height * 1.174 * 0.5;
+    const auto factor = height * 0.7 * -0.5;
+
+    // Values far off the picture (a barrier's 99, an infinity) are kept at a finite distance
+    // so that the path stays something the renderer can clip.
+    const auto y = [base, factor] (float value)
+    {
+        const auto v = std::isnan (value) ? 0.0 : juce::jlimit (-1000.0, 1000.0, (double) value);
+        return (float) (v * factor + base);
+    };
+
+    juce::Path path;
+    path.startNewSubPath (0.0f, y (values[0]));
+    const auto step = width / (double) (values.size() - 1);
+
+    for (size_t i = 1; i < values.size(); ++i)
+        path.lineTo ((float) ((double) i * step), y (values[i]));
+
+    g.setGradientFill (gradient);
+    g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded), juce::AffineTransform());
+}
+
+//==============================================================================
+VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      waveTableComponent (p),
+      waveType (p, "Wave Type", Parameter::WAVE_TYPES),
+      waveShift (p, "Wave Shift", ""),
+      waveScale (p, "Wave Scale", ""),
+      simulationSpeed (p, "Simulated sec / Real sec", " x"),
+      preStart (p, "Pre-start simulated sec", ""),
+      timesteps (p, "Timesteps / Simulated sec", ""),
+      sampleType (p, "Sample Type", Parameter::SAMPLE_TYPES),
+      potentialType1 (p, "Potential Type 1", Parameter::WAVE_TYPES),
+      potentialShift1 (p, "Potential Shift 1", ""),
+      potentialScale1 (p, "Potential Scale 1", ""),
+      potentialAmount1 (p, "Potential Amount 1", ""),
+      potentialType2 (p, "Potential Type 2", Parameter::WAVE_TYPES),
+      potentialShift2 (p, "Potential Shift 2", ""),
+      potentialScale2 (p, "Potential Scale 2", ""),
+      potentialAmount2 (p, "Potential Amount 2", ""),
+      attack (p, "Attack", " s"),
+      decay (p, "Decay", " s"),
+      sustain (p, "Sustain", ""),
+      release (p, "Release", " s"),
+      filterFrequency (p, "Filter Frequency", " Hz"),
+      filterResonance (p, "Filter Resonance", ""),
+      filterEnvelopeAmount (p, "Filter Envelope Amount", ""),
+      numberOfVoices (p, "Number of Voices", ""),
+      portamento (p, "Portamento", " s"),
+      stereoize (p, "Stereoize", " %"),
+      reverbMix (p, "Reverb Mix", " %"),
+      gain (p, "Gain", " dB"),
+      waveHeading (headingTexts[0], Heading),
+      simulationHeading (headingTexts[1], Heading),
+      potentialHeading (headingTexts[2], Heading),
+      envelopeHeading (headingTexts[3], Heading),
+      filterHeading (headingTexts[4], Heading),
+      generalHeading (headingTexts[5], Heading),
+      descriptionLabel ("", Description),
+      updateButton (""),
+      websiteButton (""),
+      donateButton ("")
+{
+    leftControls = { &waveType, &waveShift, &waveScale, &simulationSpeed, &preStart, &timesteps, &sampleType };
+    middleControls = { &potentialType1, &potentialShift1, &potentialScale1, &potentialAmount1,
+                       &potentialType2, &potentialShift2, &potentialScale2, &potentialAmount2 };
+    rightControls = { &attack, &decay, &sustain, &release, &filterFrequency, &filterResonance, &filterEnvelopeAmount,
+                      &numberOfVoices, &portamento, &stereoize, &reverbMix, &gain };
+    leftImages = list<juce::Component*> (7, [this] (size_t i) -> juce::Component* { return &captionImages[i]; });
+    middleImages = list<juce::Component*> (8, [this] (size_t i) -> juce::Component* { return &captionImages[7 + i]; });
+    rightImages = list<juce::Component*> (12, [this] (size_t i) -> juce::Component* { return &captionImages[15 + i]; });
+    headings = { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
+    linkButtons = { &updateButton, &websiteButton, &donateButton };
+    allComponents = list<juce::Component*> { &waveTableComponent } + leftControls + middleControls + rightControls
+                  + leftImages + middleImages + rightImages + headings + linkButtons;
+
+    orangeLookAndFeel = makeLookAndFeel (orange);
+    tealLookAndFeel = makeLookAndFeel (teal);
+    greenLookAndFeel = makeLookAndFeel (green);
+
+    for (size_t i = 0; i < captionImages.size(); ++i)
+        captionImages[i].setImage (loadImage (rowIcons[i]));
+
+    descriptionLabel.setJustificationType (juce::Justification::centredLeft);
+    descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd6d0df));
+    addAndMakeVisible (descriptionLabel);
+
+    const auto setButton = [] (juce::ImageButton& button, const juce::Image& image)
+    {
+        button.setImages (false, true, true,
+                          image, 0.0f, juce::Colour (0xff4c3f50),
+                          image, 1.0f, juce::Colour (0x00000000),
+                          image, 0.6f, juce::Colour (0x00000000),
+                          0.0f);
+    };
+
+    setButton (updateButton, loadImage (6));
+    setButton (websiteButton, loadImage (5));
+    setButton (donateButton, loadImage (4));
+
+    updateButton.onClick = [this] { openPage (juce::URL (getVersionCheckUrl())); };
+    websiteButton.onClick = [this] { openPage (juce::URL (getWebsiteUrl())); };
+    donateButton.onClick = [this] { openPage (juce::URL (getDonateUrl())); };
+
+    setLookAndFeel (orangeLookAndFeel.get());
+    leftControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (orangeLookAndFeel.get()); });
+    middleControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (tealLookAndFeel.get()); });
+    rightControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (greenLookAndFeel.get()); });
+
+    allComponents.forEach ([this] (juce::Component* c)
+    {
+        c->addMouseListener (this, false);
+        addAndMakeVisible (c);
+    });
+
+    setSize (850, 650);
+    setResizable (true, true);
+}
+
+VorneloAudioProcessorEditor::~VorneloAudioProcessorEditor()
+{
+    // No look-and-feel may go while a component still refers to it.
+    setLookAndFeel (nullptr);
+    allComponents.forEach ([] (juce::Component* c) { c->setLookAndFeel (nullptr); });
+    orangeLookAndFeel.reset();
+    tealLookAndFeel.reset();
+    greenLookAndFeel.reset();
+}
+
+void VorneloAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void VorneloAudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds();
+    auto strip = area.removeFromBottom (getHeight() / 20);
+
+    const auto h = area.getHeight();
+    const auto m = (getWidth() + h) / 250; // margin
+    const auto n = (getWidth() + h) / 500; // half margin
+
+    strip = strip.reduced (m);
+    strip.removeFromRight (2 * m);
+    const auto s = strip.getHeight();
+
+    for (auto* button : { &updateButton, &websiteButton, &donateButton })
+    {
+        const auto slot = strip.removeFromRight (s + m);
+        button->setBounds (slot.getX(), slot.getY(), s, s);
+    }
+
+    descriptionLabel.setBounds (strip);
+
+    const auto r = (int) ((float) h * 0.0625f); // row height
+    const auto t = getWidth() / 3;
+    auto right = area.removeFromRight (t);
+    waveTableComponent.setBounds (area.removeFromTop (7 * r));
+    auto left = area.removeFromLeft (t);
+    auto middle = area;
+
+    left = left.reduced (m);
+    middle = middle.reduced (m);
+    right = right.reduced (m);
+
+    const auto allControls = controls();
+
+    const auto section = [&] (juce::Rectangle<int>& column, juce::Component& heading, int firstRow, int lastRow)
+    {
+        heading.setBounds (column.removeFromTop (r).withTrimmedTop (n));
+
+        for (auto i = firstRow; i <= lastRow; ++i)
+        {
+            const auto row = column.removeFromTop (r);
+            const auto q = juce::jmax (r - 2 * m, 0);
+            captionImages[(size_t) i].setBounds (row.getX() + m, row.getY() + m, q, q);
+            allControls[(size_t) i]->setBounds (juce::Rectangle<int> (row.getX() + r, row.getY(), juce::jmax (row.getWidth() - r, 0), row.getHeight()).reduced (m));
+        }
+    };
+
+    section (left, waveHeading, 0, 2);
+    section (left, simulationHeading, 3, 6);
+    section (middle, potentialHeading, 7, 14);
+    section (right, envelopeHeading, 15, 18);
+    right.removeFromTop (r / 2);
+    section (right, filterHeading, 19, 21);
+    right.removeFromTop (r / 2);
+    section (right, generalHeading, 22, 26);
+}
+
+juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* component) const
+{
+    if (component == &updateButton)
+        return "Check for updates";
+
+    if (component == &websiteButton)
+        return "Open website for info and examples";
+
+    if (component == &donateButton)
+        return "Donate to support us!";
+
+    const auto allControls = controls();
+
+    for (size_t i = 0; i < captionImages.size(); ++i)
+        if (component == allControls[i] || component == &captionImages[i])
+            return juce::String::fromUTF8 (rowHelp[i]);
+
+    for (size_t i = 0; i < headings.size(); ++i)
+        if (component == headings[i])
+            return juce::String::fromUTF8 (headingHelp[i]);
+
+    return {};
+}
+
+void VorneloAudioProcessorEditor::mouseEnter (const juce::MouseEvent& event)
+{
+    const auto text = getHelpText (event.eventComponent);
+
+    if (text.isNotEmpty())
+        descriptionLabel.setText (text, juce::dontSendNotification);
+}
+
+void VorneloAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    descriptionLabel.setText ({}, juce::dontSendNotification);
+}
+
+void VorneloAudioProcessorEditor::registerAsEditor()
+{
+    VorneloAudioProcessor::setEditorFactory ([] (VorneloAudioProcessor& p) -> juce::AudioProcessorEditor*
+    {
+        return new VorneloAudioProcessorEditor (p);
+    });
+}
+
+juce::String VorneloAudioProcessorEditor::getVersionCheckUrl()
+{
+    return juce::String (VORNELO_WEBSITE "/version-check?v=") + version;
+}
+
+juce::String VorneloAudioProcessorEditor::getWebsiteUrl()
+{
+    return VORNELO_WEBSITE "/";
+}
+
+juce::String VorneloAudioProcessorEditor::getDonateUrl()
+{
+    return VORNELO_WEBSITE "/donate";
+}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "Lists.h"
+#include "Parameter.h"
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <vector>
+
+//==============================================================================
+/** One embedded item: the two fonts (0 Inter Light, 1 Inter Medium) and the 27 images (2 to 28),
+    numbered as the editor's layout refers to them.
+*/
+struct Asset
+{
+    const char* data;
+    int size;
+};
+
+Asset getAsset (int item);
+
+/** The editor's colour scheme with the given accent as highlighted fill. */
+std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent);
+
+//==============================================================================
+/** A horizontal slider with a value box, bound to one float parameter by its identifier. */
+class CustomSlider : public juce::Slider
+{
+public:
+    CustomSlider (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix);
+    ~CustomSlider() override;
+
+    /** Keeps the value box at the right quarter of the slider, at full height. */
+    void resized() override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSlider)
+};
+
+/** A drop-down list bound to one choice parameter; item k of the list has the item id k + 1. */
+class CustomComboBox : public juce::ComboBox
+{
+public:
+    CustomComboBox (VorneloAudioProcessor& processor, juce::String parameterId, juce::StringArray items);
+    ~CustomComboBox() override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBox)
+};
+
+enum LabelStyle : int32_t
+{
+    Heading = 0,
+    Description = 1
+};
+
+/** A label in the embedded Inter typeface: Light for headings, Medium for the help line, always
+    5 pixels less high than the label.
+*/
+class CustomLabel : public juce::Label
+{
+public:
+    CustomLabel (juce::String text, LabelStyle style);
+    ~CustomLabel() override;
+
+    void resized() override;
+
+private:
+    LabelStyle style;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLabel)
+};
+
+//==============================================================================
+/** The live picture: the potential and the wave of the voice the engine shows, or a preview of
+    the initial wave while no voice sounds. Repaints every 33 ms on the message thread.
+
+    It never reads the engine's snapshot, which the audio thread rewrites at every block: it keeps
+    its own, refreshed from the parameter tree at each repaint. A voice's wave comes through the
+    voice's published copy, taken under the engine's displayMutex together with the choice of
+    voice; the audio thread never waits for the copy.
+*/
+class WaveTableComponent : public juce::Component,
+                           public juce::Timer
+{
+public:
+    explicit WaveTableComponent (VorneloAudioProcessor& processor);
+    ~WaveTableComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    /** Strokes the values across bounds (local, origin 0, 0) with the gradient; value v at
+        height 0.587 H - 0.35 H v. Draws nothing for an empty list.
+    */
+    static void drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient);
+
+    /** The wave to draw now, in its stored representation: the shown voice's, the next queued
+        sounding voice's, empty when the shown voices have all gone quiet, or the preview of the
+        wave settings when no voice is shown. Message thread.
+    */
+    std::vector<std::complex<float>> chooseWave();
+
+private:
+    VorneloAudioProcessor& processor;
+    juce::ImageComponent logo;
+    Parameter snapshot;
+    std::vector<std::complex<float>> wave;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveTableComponent)
+};
+
+//==============================================================================
+/** The plug-in window: the wave display, 27 captioned controls in six sections over three
+    coloured columns, the help line and three link buttons.
+*/
+class VorneloAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit VorneloAudioProcessorEditor (VorneloAudioProcessor& processor);
+    ~VorneloAudioProcessorEditor() override;
+
+    /** Makes every processor answer hasEditor with true and createEditor with this window. */
+    static void registerAsEditor();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+
+    /** The version the version-check page receives. */
+    static constexpr const char* version = "0.9";
+
+    /** The help text of one of the editor's children, or empty if it has none. */
+    juce::String getHelpText (const juce::Component* component) const;
+
+    /** The pages the link buttons open. */
+    static juce::String getVersionCheckUrl();
+    static juce::String getWebsiteUrl();
+    static juce::String getDonateUrl();
+
+    /** Opens a page; the system browser unless replaced (the tests do). */
+    std::function<void (const juce::URL&)> openPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    VorneloAudioProcessor& processor;
+
+    std::unique_ptr<juce::LookAndFeel_V4> orangeLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel_V4> tealLookAndFeel;
+    std::unique_ptr<juce::LookAndFeel_V4> greenLookAndFeel;
+
+    WaveTableComponent waveTableComponent;
+
+    CustomComboBox waveType;
+    CustomSlider waveShift;
+    CustomSlider waveScale;
+    CustomSlider simulationSpeed;
+    CustomSlider preStart;
+    CustomSlider timesteps;
+    CustomComboBox sampleType;
+    CustomComboBox potentialType1;
+    CustomSlider potentialShift1;
+    CustomSlider potentialScale1;
+    CustomSlider potentialAmount1;
+    CustomComboBox potentialType2;
+    CustomSlider potentialShift2;
+    CustomSlider potentialScale2;
+    CustomSlider potentialAmount2;
+    CustomSlider attack;
+    CustomSlider decay;
+    CustomSlider sustain;
+    CustomSlider release;
+    CustomSlider filterFrequency;
+    CustomSlider filterResonance;
+    CustomSlider filterEnvelopeAmount;
+    CustomSlider numberOfVoices;
+    CustomSlider portamento;
+    CustomSlider stereoize;
+    CustomSlider reverbMix;
+    CustomSlider gain;
+
+    std::array<juce::ImageComponent, 27> captionImages;
+
+    CustomLabel waveHeading;
+    CustomLabel simulationHeading;
+    CustomLabel potentialHeading;
+    CustomLabel envelopeHeading;
+    CustomLabel filterHeading;
+    CustomLabel generalHeading;
+    CustomLabel descriptionLabel;
+
+    juce::ImageButton updateButton;
+    juce::ImageButton websiteButton;
+    juce::ImageButton donateButton;
+
+    list<juce::Component*> leftControls;
+    list<juce::Component*> middleControls;
+    list<juce::Component*> rightControls;
+    list<juce::Component*> leftImages;
+    list<juce::Component*> middleImages;
+    list<juce::Component*> rightImages;
+    list<juce::Component*> headings;
+    list<juce::Component*> linkButtons;
+    list<juce::Component*> allComponents;
+
+private:
+    /** The 27 controls in row order. */
+    list<juce::Component*> controls() const { return leftControls + middleControls + rightControls; }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessorEditor)
+};
