@@ -93,15 +93,29 @@ void Parameter::update (const juce::AudioProcessorValueTreeState& tree, float sa
     const auto amount1 = g ("Potential Amount 1");
     const auto amount2 = g ("Potential Amount 2");
 
-    const auto shape1 = Wavetable::generate ((unsigned long) g ("Potential Type 1"), g ("Potential Shift 1"), g ("Potential Scale 1"));
-    const auto shape2 = Wavetable::generate ((unsigned long) g ("Potential Type 2"), g ("Potential Shift 2"), g ("Potential Scale 2"));
+    // The potential and the step's phase factors are rebuilt only when what they depend on has
+    // changed; they come out the same either way.
+    const std::array<float, 8> potentialSettings { g ("Potential Type 1"), g ("Potential Shift 1"), g ("Potential Scale 1"), amount1,
+                                                   g ("Potential Type 2"), g ("Potential Shift 2"), g ("Potential Scale 2"), amount2 };
+    const auto newTimestep = 1.0f / stepsPerSimulatedSecond;
+    const auto potentialChanged = potentialSettings != builtPotentialFrom || potential.size() == 0;
 
-    using Complex = std::complex<float>;
-    potential = list<Complex>::pair_list<Complex, Complex> (shape1, shape2)
-                    .map<float> ([amount1, amount2] (Complex a, Complex b) { return amount1 * a.real() + amount2 * b.real(); });
+    if (potentialChanged)
+    {
+        const auto shape1 = Wavetable::generate ((unsigned long) potentialSettings[0], potentialSettings[1], potentialSettings[2]);
+        const auto shape2 = Wavetable::generate ((unsigned long) potentialSettings[4], potentialSettings[5], potentialSettings[6]);
+
+        using Complex = std::complex<float>;
+        potential = list<Complex>::pair_list<Complex, Complex> (shape1, shape2)
+                        .map<float> ([amount1, amount2] (Complex a, Complex b) { return amount1 * a.real() + amount2 * b.real(); });
+        builtPotentialFrom = potentialSettings;
+    }
+
+    if (potentialChanged || ! (newTimestep == timestep))
+        buildPhaseFactors (newTimestep);
 
     samplesPerTimestep = sampleRate / (simulationSpeed * stepsPerSimulatedSecond);
-    timestep = 1.0f / stepsPerSimulatedSecond;
+    timestep = newTimestep;
     preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g ("Pre-start simulated sec"));
 
     sampleType = (uint32_t) g ("Sample Type");
@@ -113,35 +127,55 @@ void Parameter::update (const juce::AudioProcessorValueTreeState& tree, float sa
 
     // Samples read from the first half of the wavetable lean left, those from the second half right.
     const auto stereoize = g ("Stereoize") * 0.01f;
-    stereoGains = list<float> (128, [stereoize] (size_t n)
+
+    if (! (stereoize == builtStereoGainsFrom) || stereoGains.size() == 0)
     {
-        return 1.0f + (-0.5f * stereoize) * (std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f);
-    });
+        stereoGains = list<float> (128, [stereoize] (size_t n)
+        {
+            return 1.0f + (-0.5f * stereoize) * (std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f);
+        });
+        builtStereoGainsFrom = stereoize;
+    }
 
     reverbMix = g ("Reverb Mix") * 0.01f;
+}
+
+void Parameter::buildPhaseFactors (float stepLength)
+{
+    const auto n = potential.size();
+    potentialPhases.resize (n);
+    kineticPhases.resize (n);
+
+    for (size_t j = 0; j < n; ++j)
+        potentialPhases[j] = potentialPhase (potential[j], stepLength);
+
+    for (size_t q = 0; q < n; ++q)
+        kineticPhases[q] = kineticPhase (n, q, stepLength);
+}
+
+std::complex<float> Parameter::potentialPhase (float potentialValue, float stepLength)
+{
+    const auto theta = potentialValue * stepLength;
+    return { std::cos (theta), std::sin (theta) };
+}
+
+std::complex<float> Parameter::kineticPhase (size_t n, size_t index, float stepLength)
+{
+    // Index q holds wavenumber q below n / 2 and q - n from there on; the phase needs only |m|.
+    const auto m = (float) (index < n / 2 ? index : n - index);
+    const auto unit = 6.2831855f / (float) n;
+    const auto k0 = unit * unit * stepLength;
+    const auto theta = (k0 * m) * m;
+    return { std::cos (theta), std::sin (theta) };
 }
 
 std::function<float (std::complex<float>)> Parameter::getSampleConverter() const
 {
     switch (sampleType)
     {
-        case 0:
-            return [] (std::complex<float> z) { return z.real(); };
-
-        case 1:
-            return [] (std::complex<float> z) { return z.imag(); };
-
-        case 2:
-            return [] (std::complex<float> z)
-            {
-                // An infinite part wins over a NaN in the other, as for hypot.
-                if (std::isinf (z.real()) || std::isinf (z.imag()))
-                    return std::numeric_limits<float>::infinity();
-
-                return z.real() * z.real() + z.imag() * z.imag();
-            };
-
-        default:
-            return [] (std::complex<float>) { return 0.0f; };
+        case 0:  return [] (std::complex<float> z) { return convertSample (0, z); };
+        case 1:  return [] (std::complex<float> z) { return convertSample (1, z); };
+        case 2:  return [] (std::complex<float> z) { return convertSample (2, z); };
+        default: return [] (std::complex<float>) { return 0.0f; };
     }
 }

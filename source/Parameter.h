@@ -4,9 +4,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <cmath>
 #include <complex>
+#include <limits>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 /** Indices of Parameter::WAVE_TYPES, the shapes of Wavetable::generate. */
 enum WaveType
@@ -40,6 +44,31 @@ public:
     /** The function turning one simulation value into one audio sample, chosen by sampleType. */
     std::function<float (std::complex<float>)> getSampleConverter() const;
 
+    /** One simulation value as one audio sample: the real part (sample type 0), the imaginary
+        part (1), the squared magnitude (2; infinite if either part is), otherwise 0.
+    */
+    static float convertSample (uint32_t type, std::complex<float> z) noexcept
+    {
+        switch (type)
+        {
+            case 0: return z.real();
+            case 1: return z.imag();
+            case 2:
+                // An infinite part wins over a NaN in the other, as for hypot.
+                if (std::isinf (z.real()) || std::isinf (z.imag()))
+                    return std::numeric_limits<float>::infinity();
+
+                return z.real() * z.real() + z.imag() * z.imag();
+            default: return 0.0f;
+        }
+    }
+
+    /** exp (i V dt) for a potential value V and a step of dt simulated seconds. */
+    static std::complex<float> potentialPhase (float potentialValue, float stepLength);
+
+    /** exp (i dt (2 pi m / n)^2) for index `index` of an n-point transform (wavenumber m). */
+    static std::complex<float> kineticPhase (size_t n, size_t index, float stepLength);
+
     float gain = 0.0f;                  // linear output gain
     float numberOfVoices = 3.0f;        // whole number 1 ... 64
     float portamento = 0.5f;            // seconds
@@ -62,4 +91,17 @@ public:
     bool fft = false;                   // voices play and simulate in momentum space
     list<float> stereoGains;            // channel gains indexed by wavetable read position
     float reverbMix = 0.0f;             // 0 ... 1
+
+    /** The phase factors of a simulation step of `timestep` (see potentialPhase and
+        kineticPhase), one per grid point and one per transform index.
+    */
+    std::vector<std::complex<float>> potentialPhases;
+    std::vector<std::complex<float>> kineticPhases;
+
+private:
+    void buildPhaseFactors (float stepLength);
+
+    // The settings the potential and the stereo gains were last built from.
+    std::array<float, 8> builtPotentialFrom { std::numeric_limits<float>::quiet_NaN() };
+    float builtStereoGainsFrom = std::numeric_limits<float>::quiet_NaN();
 };

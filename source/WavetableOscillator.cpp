@@ -58,42 +58,41 @@ std::vector<std::complex<float>> WavetableOscillator::fft (std::vector<std::comp
 
 void WavetableOscillator::doTimestep (float timestep)
 {
-    auto v = waveFunction;
-    const auto n = v.size();
+    const auto n = waveFunction.size();
+    const auto& p = *parameters;
+
+    // The snapshot holds the phase factors for its own step length.
+    const auto tabulated = timestep == p.timestep && p.potentialPhases.size() == n && p.kineticPhases.size() == n;
 
     if (inMomentumSpace)
-        v = fft (v, false);
-
-    const auto& potential = parameters->potential;
+        transformInPlace (waveFunction, false);
 
     for (size_t j = 0; j < n; ++j)
-    {
-        const auto theta = potential[j] * timestep;
-        v[j] = v[j] * std::complex<float> (std::cos (theta), std::sin (theta));
-    }
+        waveFunction[j] = waveFunction[j] * (tabulated ? p.potentialPhases[j]
+                                                       : Parameter::potentialPhase (j < p.potential.size() ? p.potential[j] : 0.0f, timestep));
 
-    v = fft (v, true);
+    transformInPlace (waveFunction, true);
 
-    const auto q = 6.2831855f / (float) n;
-    const auto k0 = q * q * timestep;
-
-    const auto kinetic = [&v, k0] (size_t index, float m)
-    {
-        const auto theta = (k0 * m) * m;
-        v[index] = v[index] * std::complex<float> (std::cos (theta), std::sin (theta));
-    };
-
-    // Index q holds wavenumber q below n / 2 and q - n above; the phase needs only |m|.
-    for (size_t j = 0; j < n / 2; ++j)
-    {
-        kinetic (j, (float) j);
-        kinetic (n - 1 - j, (float) (j + 1));
-    }
+    for (size_t q = 0; q < n; ++q)
+        waveFunction[q] = waveFunction[q] * (tabulated ? p.kineticPhases[q] : Parameter::kineticPhase (n, q, timestep));
 
     if (! inMomentumSpace)
-        v = fft (v, false);
+        transformInPlace (waveFunction, false);
+}
 
-    waveFunction = v;
+void WavetableOscillator::transformInPlace (std::vector<std::complex<float>>& data, bool forward)
+{
+    // The same plan and scaling as fft(), without its copies, allocations and plan-cache lock.
+    static const pocketfft::detail::pocketfft_c<float> plan (Wavetable::SIZE);
+    static const auto scale = (float) (1.0 / std::sqrt ((double) Wavetable::SIZE));
+
+    if (data.size() != Wavetable::SIZE)
+    {
+        data = fft (data, forward);
+        return;
+    }
+
+    plan.exec (reinterpret_cast<pocketfft::detail::cmplx<float>*> (data.data()), scale, forward);
 }
 
 void WavetableOscillator::noteOn (int noteNumber, int velocity)
@@ -155,7 +154,7 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
         return;
 
     const auto& p = *parameters;
-    const auto convert = p.getSampleConverter();
+    const auto sampleType = p.sampleType;
     const auto& gains = p.stereoGains;
     auto stage = envelopeState.load();
 
@@ -169,8 +168,8 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
         // Linear interpolation between neighbouring grid points, wrapping from 127 to 0.
         const auto below = std::floor ((double) position);
         const auto above = std::ceil ((double) position);
-        const auto s0 = convert (waveFunction[(size_t) below]);
-        const auto s1 = convert (waveFunction[(size_t) above % Wavetable::SIZE]);
+        const auto s0 = Parameter::convertSample (sampleType, waveFunction[(size_t) below]);
+        const auto s1 = Parameter::convertSample (sampleType, waveFunction[(size_t) above % Wavetable::SIZE]);
         const auto sample = (float) ((double) s0 + ((double) position - below) * (double) (s1 - s0));
 
         if (targetFrequency != currentFrequency)
@@ -236,7 +235,15 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
         cutoff = std::min (sampleRate * 0.5f - 1.0f, cutoff);
         cutoff = std::max (p.filterFrequency * 0.25f, cutoff);
 
-        filter->setCoefficients (juce::IIRCoefficients::makeLowPass ((double) sampleRate, (double) cutoff, (double) p.filterResonance));
+        // The coefficients only change with the cutoff (or the resonance or rate).
+        if (! (cutoff == filterCutoff && p.filterResonance == filterResonance && sampleRate == filterSampleRate))
+        {
+            filter->setCoefficients (juce::IIRCoefficients::makeLowPass ((double) sampleRate, (double) cutoff, (double) p.filterResonance));
+            filterCutoff = cutoff;
+            filterResonance = p.filterResonance;
+            filterSampleRate = sampleRate;
+        }
+
         const auto y = filter->processSingleSampleRaw (x);
 
         left[i] += gains[(size_t) position] * y;

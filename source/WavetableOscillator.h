@@ -132,5 +132,13 @@ public:
     double lastSamplesPerTimestep = 0.0;
 
 private:
+    /** fft() in place, for the grid length; other lengths fall back to fft(). */
+    static void transformInPlace (std::vector<std::complex<float>>& data, bool forward);
+
+    // What the filter's coefficients were made for; they are remade only when one changes.
+    float filterCutoff = -1.0f;
+    float filterResonance = -1.0f;
+    float filterSampleRate = -1.0f;
+
     std::shared_ptr<WaveMailbox> publishedWave;
 };
