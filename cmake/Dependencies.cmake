@@ -10,6 +10,16 @@ if (CCACHE_PROGRAM)
     set (CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# A comma-separated list of sanitizers (address,undefined or thread) for a checking build.
+set (VORNELO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
+if (VORNELO_SANITIZE)
+    add_compile_options (-fsanitize=${VORNELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options (-fsanitize=${VORNELO_SANITIZE})
+    # pocketfft asks aligned_alloc for sizes that are not multiples of the alignment; glibc
+    # allows it, the sanitizer's allocator does not. Its plain-malloc path computes the same.
+    add_compile_definitions (POCKETFFT_NO_VECTORS)
+endif()
+
 find_package (JUCE CONFIG REQUIRED)
 
 find_path (POCKETFFT_INCLUDE_DIR pocketfft_hdronly.h

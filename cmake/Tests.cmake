@@ -12,7 +12,7 @@ add_executable (vornelo_tests
     tests/Wavetable.cpp
     tests/WavetableOscillator.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
-gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 
 # The built plug-ins, loaded as a host would load them.
@@ -41,7 +41,7 @@ target_link_libraries (vornelo_editor_tests PRIVATE vornelo_editor vornelo_juce 
 target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 set_target_properties (vornelo_editor_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
-gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
