@@ -225,7 +225,7 @@ void WaveTableComponent::timerCallback()
     repaint();
 }
 
-std::vector<std::complex<float>> WaveTableComponent::chooseWave()
+const std::vector<std::complex<float>>& WaveTableComponent::chooseWave()
 {
     auto& engine = processor.engine;
 
@@ -254,11 +254,13 @@ std::vector<std::complex<float>> WaveTableComponent::chooseWave()
             }
 
             engine.displayedOscillator = nullptr;
-            return {};
+            wave.clear();
+            return wave;
         }
     }
 
-    return Wavetable::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
+    wave = Wavetable::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
+    return wave;
 }
 
 void WaveTableComponent::paint (juce::Graphics& g)
@@ -279,7 +281,7 @@ void WaveTableComponent::paint (juce::Graphics& g)
     waveGradient.addColour (0.5, juce::Colour (0xffff7738));
 
     const auto convert = snapshot.getSampleConverter();
-    const auto shown = chooseWave();
+    const auto& shown = chooseWave();
     drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
 }
 

@@ -108,9 +108,10 @@ public:
 
     /** The wave to draw now, in its stored representation: the shown voice's, the next queued
         sounding voice's, empty when the shown voices have all gone quiet, or the preview of the
-        wave settings when no voice is shown. Message thread.
+        wave settings when no voice is shown. It is kept in this component, so that nothing is
+        allocated while the engine's display lock is held. Message thread.
     */
-    std::vector<std::complex<float>> chooseWave();
+    const std::vector<std::complex<float>>& chooseWave();
 
 private:
     VorneloAudioProcessor& processor;

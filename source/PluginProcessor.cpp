@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace
 {
@@ -24,8 +25,9 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
 
     // No audio runs while the host prepares: refresh the snapshot so that the pool is built with
     // the current voice count.
-    parameters.update (valueTreeState, (float) sampleRate);
-    engine.prepareToPlay ((float) sampleRate);
+    const auto rate = usableSampleRate (sampleRate);
+    parameters.update (valueTreeState, rate);
+    engine.prepareToPlay (rate);
 }
 
 void VorneloAudioProcessor::releaseResources()
@@ -145,6 +147,12 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid() || ! tree.hasType (valueTreeState.state.getType()))
         return;
 
+    // A value that is not a number (a damaged blob) would pass through the parameter's range
+    // untouched; it is dropped, and the parameter takes its default as if it had not been saved.
+    for (auto child : tree)
+        if (! std::isfinite ((double) child.getProperty ("value", 0.0)))
+            child.removeProperty ("value", nullptr);
+
     valueTreeState.replaceState (tree);
 
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
@@ -155,6 +163,11 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 float VorneloAudioProcessor::currentSampleRate() const
 {
-    const auto rate = getSampleRate();
-    return rate > 0.0 ? (float) rate : 44100.0f;
+    return usableSampleRate (getSampleRate());
+}
+
+float VorneloAudioProcessor::usableSampleRate (double rate)
+{
+    // Before the first preparation (or from a host that reports nonsense) 44.1 kHz stands in.
+    return rate > 0.0 && std::isfinite (rate) ? (float) rate : 44100.0f;
 }

@@ -60,6 +60,9 @@ public:
     float currentSampleRate() const;
 
 private:
+    /** `rate` where it is a sample rate, otherwise 44100. */
+    static float usableSampleRate (double rate);
+
     /** Sends one MIDI event to the engine; events of other kinds are dropped. */
     void dispatch (const juce::MidiMessageMetadata& event);
 

@@ -230,10 +230,12 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
         }
 
         // The cutoff follows the envelope around its sustain level, kept between a quarter of
-        // the set frequency and 1 Hz below Nyquist.
+        // the set frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency
+        // above twice Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is
+        // unstable.
         auto cutoff = p.filterFrequency + (envelopeLevel - p.sustain) * (p.filterEnvelopeAmount * p.filterFrequency);
-        cutoff = std::min (sampleRate * 0.5f - 1.0f, cutoff);
         cutoff = std::max (p.filterFrequency * 0.25f, cutoff);
+        cutoff = std::min (sampleRate * 0.5f - 1.0f, cutoff);
 
         // The coefficients only change with the cutoff (or the resonance or rate).
         if (! (cutoff == filterCutoff && p.filterResonance == filterResonance && sampleRate == filterSampleRate))

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** Every parameter moved away from its default: floats to a third of their travel, choices to
@@ -156,6 +158,37 @@ TEST (PluginProcessorState, UnreadableBlobsChangeNothing)
     VorneloAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (allValues (restored), before);
+}
+
+TEST (PluginProcessorState, ValuesThatAreNoNumbersFallBackToTheirDefaults)
+{
+    VorneloAudioProcessor source;
+    moveEveryParameter (source);
+    auto state = source.valueTreeState.copyState();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+    state.getChildWithProperty ("id", "Number of Voices").setProperty ("value", nan, nullptr);
+    state.getChildWithProperty ("id", "Pre-start simulated sec").setProperty ("value", "nan", nullptr);
+    state.getChildWithProperty ("id", "Potential Type 1").setProperty ("value", -infinity, nullptr);
+    juce::MemoryBlock blob;
+    {
+        juce::MemoryOutputStream stream (blob, false);
+        state.writeToStream (stream);
+    }
+
+    VorneloAudioProcessor restored;
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    auto expected = allValues (source);
+    const auto defaults = allValues (VorneloAudioProcessor());
+    const auto params = restored.getParameters();
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
+            p->paramID == "Number of Voices" || p->paramID == "Pre-start simulated sec" || p->paramID == "Potential Type 1")
+            expected[i] = defaults[i];
+    EXPECT_EQ (allValues (restored), expected);
+    EXPECT_EQ (restored.parameters.numberOfVoices, 16.0f);
+    EXPECT_EQ (restored.parameters.preStartTimesteps, 0u);
 }
 
 TEST (PluginProcessorState, SnapshotFollowsARestore)
@@ -392,6 +425,23 @@ TEST (PluginProcessorBlocks, PlaysBeforeTheHostPrepares)
     EXPECT_GT (buffer.getMagnitude (0, 128), 0.0f);
 }
 
+TEST (PluginProcessorBlocks, ANonsenseSampleRateFallsBackTo44100)
+{
+    for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        VorneloAudioProcessor processor;
+        processor.prepareToPlay (rate, 128);
+        EXPECT_EQ (processor.engine.sampleRate, 44100.0f) << rate;
+
+        juce::AudioBuffer<float> buffer (2, 4096);
+        juce::MidiBuffer midi;
+        midi.addEvent (on (60), 0);
+        processor.processBlock (buffer, midi);
+        const auto level = buffer.getMagnitude (0, 4096);
+        EXPECT_TRUE (level > 0.0f && level < 10.0f) << rate;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -461,6 +511,9 @@ TEST (GoldenRenders, MatchTheCommittedFingerprints)
     }
 }
 
+// No scene starts a voice again after its release has ended: a release that ends inside a block
+// runs on silently to the block's end, and the step timing it leaves behind would carry into the
+// voice's next note.
 TEST (GoldenRenders, BlockSizeDoesNotChangeASample)
 {
     for (const auto& scene : goldenScenes)

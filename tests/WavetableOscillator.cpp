@@ -309,9 +309,15 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     voice.noteOn (60, 127);
     render (100);
     voice.envelopeState = Release;
+
+    // The release ends inside this span; the voice still runs to the span's end.
+    auto expectedPosition = voice.readPosition;
+    for (int i = 0; i < 1000; ++i)
+        expectedPosition = std::fmod (voice.readIncrement + expectedPosition, 128.0f);
     render (1000);
     EXPECT_EQ (voice.envelopeState, Idle);
     EXPECT_EQ (voice.envelopeLevel, 0.0f);
+    EXPECT_EQ (voice.readPosition, expectedPosition);
 
     const auto position = voice.readPosition;
     render (100);
@@ -337,6 +343,21 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
     render (1);
     const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
     EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), high));
+}
+
+TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
+{
+    // At 8 kHz a quarter of 20 kHz lies above Nyquist; a filter tuned there would blow up.
+    voice.sampleRate = 8000.0f;
+    voice.noteOn (60, 127);
+    render (8000);
+
+    const auto nyquist = juce::IIRCoefficients::makeLowPass (8000.0, 3999.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), nyquist));
+
+    for (const auto* channel : { &left, &right })
+        for (const auto sample : *channel)
+            ASSERT_LT (std::abs (sample), 10.0f);
 }
 
 TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 
@@ -285,7 +286,12 @@ int run (const juce::StringArray& arguments)
 
     const auto events = readMidi (options.input, options.sampleRate);
     const auto lastEvent = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
-    const auto numSamples = (int) std::ceil (lastEvent + options.tailSeconds * options.sampleRate) + 1;
+    const auto length = std::ceil (lastEvent + options.tailSeconds * options.sampleRate) + 1.0;
+
+    if (length > (double) std::numeric_limits<int>::max())
+        throw Failure { "the piece is too long to render (" + juce::String (length / options.sampleRate / 3600.0, 1) + " hours)" };
+
+    const auto numSamples = (int) length;
 
     const auto terminal = ! options.quiet && isatty (STDERR_FILENO);
     const auto audio = OfflineRenderer::render (processor, events, numSamples, options.sampleRate, options.blockSize,
