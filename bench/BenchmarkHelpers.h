@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 
 /** Seconds per call of `work`, timed over `calls` calls; the reference a benchmark divides by,
     measured in the same run on the same machine.
@@ -12,6 +14,24 @@ double secondsPerCall (Work&& work, int calls)
     for (int i = 0; i < calls; ++i)
         work();
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+/** The smallest of `runs` measurements: the least disturbed one. */
+template <typename Measure>
+double bestOf (int runs, Measure&& measure)
+{
+    auto best = measure();
+    for (int i = 1; i < runs; ++i)
+        best = std::min (best, measure());
+    return best;
+}
+
+/** CPU seconds the calling thread has used. */
+inline double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
 /** Times the benchmark loop itself, for ratios against a reference. */

@@ -2,17 +2,140 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int chord[] = { 48, 52, 55, 60, 64, 67, 72, 79 }; // C3 to G5
+
+struct Load
+{
+    double cpuPerAudioSecond = 0.0;   // the real-time factor
+    double worstBlockVsBudget = 0.0;  // the slowest block against the time it lasts
+};
+
+/** Plays `notes` for `seconds` through a prepared processor in blocks of 512 at 48 kHz, as a host
+    would, and measures the calling thread's CPU time.
+*/
+Load play (juce::AudioProcessor& processor, const int* notes, int count, double seconds)
+{
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, notes[i], (juce::uint8) 100), 0);
+
+    const auto blocks = (int) (seconds * rate / blockSize);
+    Load load;
+    const auto start = threadCpuSeconds();
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto before = threadCpuSeconds();
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        midi.clear();
+        load.worstBlockVsBudget = std::max (load.worstBlockVsBudget, (threadCpuSeconds() - before) / (blockSize / rate));
+    }
+
+    load.cpuPerAudioSecond = (threadCpuSeconds() - start) / (blocks * blockSize / rate);
+    processor.releaseResources();
+    return load;
+}
+
+/** The peer: mda JX10, a lean classic polyphonic synth, hosted as LV2 in this process. */
+double peerChordLoad()
+{
+    static const auto load = []
+    {
+        juce::LV2PluginFormat format;
+        format.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false);
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, "http://drobilla.net/plugins/mda/JX10");
+
+        if (types.isEmpty())
+            return 0.0;
+
+        juce::String error;
+        auto peer = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
+
+        if (peer == nullptr)
+            return 0.0;
+
+        return bestOf (3, [&] { return play (*peer, chord, 8, 4.0).cpuPerAudioSecond; });
+    }();
+
+    return load;
+}
+
+std::unique_ptr<VorneloAudioProcessor> vorneloWith (std::initializer_list<std::pair<const char*, float>> settings)
+{
+    auto processor = std::make_unique<VorneloAudioProcessor>();
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = processor->valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+    return processor;
+}
+} // namespace
+
+// The 8-note chord, 4 s, against mda JX10 playing the same chord: at the defaults (reverb off) and
+// at the top simulation speed (10^6 steps a second a voice).
+static void chordAgainstPeer (benchmark::State& state)
+{
+    const auto topSpeed = state.range (0) != 0;
+    const auto peer = peerChordLoad();
+    Load load;
+
+    for (auto _ : state)
+    {
+        auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
+                                  : vorneloWith ({ { "Reverb Mix", 0.0f } });
+        load = play (*processor, chord, 8, 4.0);
+    }
+
+    state.counters["realtime_factor"] = load.cpuPerAudioSecond;
+    state.counters["peer_realtime_factor"] = peer;
+    state.counters["vs_jx10"] = peer > 0.0 ? load.cpuPerAudioSecond / peer : 0.0;
+}
+BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// 64 voices at the top speed, 4 s: the share of real time, and the slowest block against its budget.
+static void voices64TopSpeed (benchmark::State& state)
+{
+    int notes[64];
+    for (int i = 0; i < 64; ++i)
+        notes[i] = 30 + i;
+
+    Load load;
+
+    for (auto _ : state)
+    {
+        auto processor = vorneloWith ({ { "Number of Voices", 64.0f }, { "Reverb Mix", 0.0f },
+                                        { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } });
+        load = play (*processor, notes, 64, 4.0);
+    }
+
+    state.counters["vs_realtime"] = load.cpuPerAudioSecond;
+    state.counters["worst_block_vs_budget"] = load.worstBlockVsBudget;
+}
+BENCHMARK (voices64TopSpeed)->Unit (benchmark::kMillisecond)->Iterations (2);
 
 // A full block with 16 sounding voices at 48 kHz, parameters refreshed as in a host, against
 // the time the block lasts.
 static void processBlock16Voices (benchmark::State& state)
 {
     VorneloAudioProcessor processor;
-    const auto blockSize = (int) state.range (0);
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
+    const auto size = (int) state.range (0);
+    processor.setRateAndBufferSizeDetails (rate, size);
+    processor.prepareToPlay (rate, size);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, size);
     juce::MidiBuffer notes;
     for (int i = 0; i < 16; ++i)
         notes.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100), 0);
@@ -29,7 +152,7 @@ static void processBlock16Voices (benchmark::State& state)
         ++blocks;
     }
 
-    state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (blockSize / 48000.0);
+    state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (size / rate);
 }
 BENCHMARK (processBlock16Voices)->Arg (64)->Arg (512)->ArgName ("block");
 
@@ -48,6 +171,6 @@ static void snapshotUpdate (benchmark::State& state)
         ++updates;
     }
 
-    state.counters["vs_64_sample_block"] = timer.secondsPerIteration (updates) / (64.0 / 48000.0);
+    state.counters["vs_64_sample_block"] = timer.secondsPerIteration (updates) / (64.0 / rate);
 }
 BENCHMARK (snapshotUpdate);

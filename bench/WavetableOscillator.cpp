@@ -1,62 +1,133 @@
 #include "BenchmarkHelpers.h"
+#include "GridTransform.h"
 #include "PluginProcessor.h"
+#include "SpectralOperator.h"
 #include "Wavetable.h"
 #include "WavetableOscillator.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 namespace
 {
-Parameter snapshotWith (float potentialAmount)
+Parameter snapshotWith (std::initializer_list<std::pair<const char*, float>> settings)
 {
     VorneloAudioProcessor processor;
-    auto* amount = processor.valueTreeState.getParameter ("Potential Amount 1");
-    amount->setValueNotifyingHost (amount->convertTo0to1 (potentialAmount));
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
     processor.parameters.update (processor.valueTreeState, 48000.0f);
     return processor.parameters;
 }
 
-/** The least a step can cost: the two 128-point transforms it needs. */
-double twoTransformsSeconds()
+SpectralOperator::Key keyOf (const Parameter& snapshot)
 {
-    auto wave = Wavetable::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
-    return secondsPerCall ([&wave] {
-        wave = WavetableOscillator::fft (WavetableOscillator::fft (wave, true), false);
-        benchmark::DoNotOptimize (wave.data());
-    }, 20000);
+    SpectralOperator::Key key;
+    key.potential = snapshot.potential;
+    key.timestep = snapshot.timestep;
+    return key;
+}
+
+/** The reference a step is held against: a planned single-precision 128-point transform pair. */
+double fftwPairSeconds()
+{
+    auto* data = fftwf_alloc_complex (128);
+    const auto forward = fftwf_plan_dft_1d (128, data, data, FFTW_FORWARD, FFTW_MEASURE);
+    const auto backward = fftwf_plan_dft_1d (128, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+
+    for (int i = 0; i < 128; ++i)
+    {
+        data[i][0] = (float) i / 128.0f;
+        data[i][1] = 0.0f;
+    }
+
+    const auto seconds = bestOf (5, [&] {
+        return secondsPerCall ([&] {
+            fftwf_execute (forward);
+            fftwf_execute (backward);
+            for (int i = 0; i < 128; ++i)
+            {
+                data[i][0] *= 1.0f / 128.0f;
+                data[i][1] *= 1.0f / 128.0f;
+            }
+            benchmark::DoNotOptimize (data);
+        }, 20000);
+    });
+
+    fftwf_destroy_plan (forward);
+    fftwf_destroy_plan (backward);
+    fftwf_free (data);
+    return seconds;
 }
 } // namespace
 
-// One simulation step, against the two transforms it is built around.
+// The solver's own transform pair, against FFTW's.
+static void transformPair (benchmark::State& state)
+{
+    alignas (64) float re[128], im[128], spectrumRe[128], spectrumIm[128];
+    for (int i = 0; i < 128; ++i)
+    {
+        re[i] = (float) i / 128.0f;
+        im[i] = 0.0f;
+    }
+
+    const auto reference = fftwPairSeconds();
+    long long pairs = 0;
+    LoopTimer timer;
+
+    for (auto _ : state)
+    {
+        GridTransform::forward (re, im, spectrumRe, spectrumIm);
+        GridTransform::backward (spectrumRe, spectrumIm, re, im);
+        for (int i = 0; i < 128; ++i)
+        {
+            re[i] *= 1.0f / 128.0f;
+            im[i] *= 1.0f / 128.0f;
+        }
+        benchmark::DoNotOptimize (re);
+        ++pairs;
+    }
+
+    state.counters["vs_fftw_pair"] = timer.secondsPerIteration (pairs) / reference;
+}
+BENCHMARK (transformPair);
+
+// One simulation step of the stepping form, against an FFTW transform pair.
 static void timestep (benchmark::State& state)
 {
-    const auto snapshot = snapshotWith (20.0f);
+    const auto snapshot = snapshotWith ({ { "Potential Amount 1", 20.0f } });
     WavetableOscillator voice (&snapshot);
     voice.waveFunction = Wavetable::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
     voice.inMomentumSpace = state.range (0) != 0;
 
-    const auto reference = twoTransformsSeconds();
+    const auto reference = fftwPairSeconds();
     long long steps = 0;
     LoopTimer timer;
 
     for (auto _ : state)
     {
-        voice.doTimestep (0.1f);
+        voice.doTimestep (snapshot.timestep);
         ++steps;
     }
 
-    state.counters["vs_two_transforms"] = timer.secondsPerIteration (steps) / reference;
+    state.counters["vs_fftw_pair"] = timer.secondsPerIteration (steps) / reference;
 }
 BENCHMARK (timestep)->Arg (0)->Arg (1)->ArgName ("momentum");
 
-// One voice over a 512-sample block at the default 48 kHz settings (a step every 114 samples),
-// against the time the block lasts.
+// One voice over a 512-sample block at 48 kHz, against the time the block lasts: at the default
+// speed (a step every 114 samples, stepping form) and at 10^6 steps a second (spectral form).
 static void voiceBlock (benchmark::State& state)
 {
-    auto snapshot = snapshotWith (0.0f);
+    const auto topSpeed = state.range (1) != 0;
+    auto snapshot = topSpeed ? snapshotWith ({ { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
+                             : snapshotWith ({});
     snapshot.filterEnvelopeAmount = (float) state.range (0);
+    const SpectralOperator op (keyOf (snapshot));
     WavetableOscillator voice (&snapshot);
     voice.sampleRate = 48000.0f;
+    voice.useOperator (&op);
     voice.noteOn (60, 100);
 
     std::vector<float> left (512), right (512);
@@ -74,5 +145,54 @@ static void voiceBlock (benchmark::State& state)
     }
 
     state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (512.0 / 48000.0);
+    state.counters["spectral"] = voice.isSpectral() ? 1.0 : 0.0;
 }
-BENCHMARK (voiceBlock)->Arg (0)->Arg (4)->ArgName ("filter_envelope");
+BENCHMARK (voiceBlock)->Args ({ 0, 0 })->Args ({ 4, 0 })->Args ({ 0, 1 })->ArgNames ({ "filter_envelope", "top_speed" });
+
+// A note-on with the longest pre-start (1000 simulated seconds at 100 steps each: 10^5 steps) and
+// its first sample, against stepping through the same pre-start.
+static void preStartNoteOn (benchmark::State& state)
+{
+    const auto snapshot = snapshotWith ({ { "Pre-start simulated sec", 1000.0f }, { "Timesteps / Simulated sec", 100.0f },
+                                          { "Potential Amount 1", 20.0f } });
+    const SpectralOperator op (keyOf (snapshot));
+    WavetableOscillator voice (&snapshot);
+    voice.sampleRate = 48000.0f;
+    voice.useOperator (&op);
+
+    WavetableOscillator stepper (&snapshot);
+    stepper.waveFunction = Wavetable::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    const auto stepSeconds = secondsPerCall ([&] { stepper.doTimestep (snapshot.timestep); }, 20000);
+
+    float left = 0.0f, right = 0.0f;
+    long long notes = 0;
+    LoopTimer timer;
+
+    for (auto _ : state)
+    {
+        voice.envelopeState = Idle;
+        voice.noteOn (60, 100);
+        voice.renderSamples (&left, &right, 0, 1);
+        benchmark::DoNotOptimize (left);
+        ++notes;
+    }
+
+    const auto seconds = timer.secondsPerIteration (notes);
+    state.counters["microseconds"] = seconds * 1.0e6;
+    state.counters["vs_stepping_through"] = seconds / (stepSeconds * (double) snapshot.preStartTimesteps);
+}
+BENCHMARK (preStartNoteOn);
+
+// Decomposing a step: what the builder thread does after a change of potential or step length.
+static void decomposition (benchmark::State& state)
+{
+    const auto snapshot = snapshotWith ({ { "Potential Amount 1", 20.0f } });
+    const auto key = keyOf (snapshot);
+
+    for (auto _ : state)
+    {
+        SpectralOperator op (key);
+        benchmark::DoNotOptimize (op.theta.data());
+    }
+}
+BENCHMARK (decomposition)->Unit (benchmark::kMillisecond);

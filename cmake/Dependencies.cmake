@@ -22,6 +22,9 @@ endif()
 
 find_package (JUCE CONFIG REQUIRED)
 
+# Eigen decomposes the simulation step (header-only).
+find_package (Eigen3 3.3 REQUIRED NO_MODULE)
+
 find_path (POCKETFFT_INCLUDE_DIR pocketfft_hdronly.h
            PATHS /usr/include/gemmi/third_party
            PATH_SUFFIXES gemmi/third_party)

@@ -17,15 +17,22 @@ target_link_libraries (vornelo_juce_options INTERFACE
     juce::juce_recommended_warning_flags)
 
 add_library (vornelo_engine STATIC
+    source/GridTransform.cpp
     source/OfflineRenderer.cpp
     source/Parameter.cpp
     source/PluginProcessor.cpp
+    source/SpectralOperator.cpp
+    source/SpectralOperatorBuilder.cpp
+    source/SpectralWave.cpp
     source/Vornelo.cpp
     source/Wavetable.cpp
     source/WavetableOscillator.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
-target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft)
+target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE Eigen3::Eigen)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# No fused multiply-adds: the kernels built for AVX2 must round exactly as the baseline ones do,
+# so that a render is the same on every x86-64 processor.
+target_compile_options (vornelo_engine PRIVATE -ffp-contract=off)
 
 # JUCE's modules, compiled once for the tests, benchmarks and command-line tools. Hosting of
 # VST3 and LV2 lets the tests load the built plug-ins.

@@ -8,6 +8,7 @@ add_executable (vornelo_tests
     tests/Lists.cpp
     tests/Parameter.cpp
     tests/PluginProcessor.cpp
+    tests/SpectralOperator.cpp
     tests/Vornelo.cpp
     tests/Wavetable.cpp
     tests/WavetableOscillator.cpp)

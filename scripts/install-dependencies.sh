@@ -6,13 +6,15 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-    # framework, transform, fonts
-    juce-modules-source juce-tools gemmi-dev fonts-inter
+    # framework, transform, linear algebra, fonts
+    juce-modules-source juce-tools gemmi-dev libeigen3-dev fonts-inter
     # libraries the framework links on Linux
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox
+    # benchmark references: a planned transform pair and a peer synth hosted as LV2
+    libfftw3-dev mda-lv2
     # plug-in validation and hosting
     lv2-dev lilv-utils sordi jalv jackd2
     # artwork

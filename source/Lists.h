@@ -113,7 +113,8 @@ protected:
 };
 
 /** The growable companion of list, changed in place; used for bookkeeping where order of arrival
-    matters (oldest at the front). The mutators return a copy of the contents after the change.
+    matters (oldest at the front). The mutators return the list after the change; within the
+    capacity set by reserve they never allocate.
 */
 template <typename T>
 class mutable_list
@@ -121,14 +122,18 @@ class mutable_list
 public:
     mutable_list() = default;
 
-    mutable_list append (T item)
+    void reserve (size_t capacity) { items.reserve (capacity); }
+
+    size_t capacity() const noexcept { return items.capacity(); }
+
+    const mutable_list& append (T item)
     {
         items.push_back (std::move (item));
         return *this;
     }
 
     /** Removes every element equal to item, keeping the order of the rest. */
-    mutable_list eraseItem (const T& item)
+    const mutable_list& eraseItem (const T& item)
     {
         for (size_t i = 0; i < items.size();)
         {
@@ -142,7 +147,7 @@ public:
     }
 
     /** Removes the element at index, which must be below size(). */
-    mutable_list eraseAt (size_t index)
+    const mutable_list& eraseAt (size_t index)
     {
         items.erase (items.begin() + (std::ptrdiff_t) index);
         return *this;

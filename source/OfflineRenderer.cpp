@@ -9,6 +9,7 @@ juce::AudioBuffer<float> OfflineRenderer::render (juce::AudioProcessor& processo
 {
     jassert (blockSize > 0 && numSamples >= 0);
 
+    processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 

@@ -1,5 +1,6 @@
 #include "Parameter.h"
 
+#include "GridTransform.h"
 #include "Wavetable.h"
 
 #include <cmath>
@@ -68,89 +69,133 @@ juce::AudioProcessorValueTreeState::ParameterLayout Parameter::createParameterLa
     return layout;
 }
 
+namespace
+{
+/** The host parameters in layout order; `sources` holds their values in the same order. */
+const char* const parameterNames[] = {
+    "Gain", "Number of Voices", "Portamento", "Attack", "Decay", "Release", "Sustain",
+    "Wave Type", "Wave Shift", "Wave Scale", "Schroedinger", "Timesteps / Simulated sec",
+    "Simulated sec / Real sec", "Pre-start simulated sec",
+    "Potential Type 1", "Potential Shift 1", "Potential Scale 1", "Potential Amount 1",
+    "Potential Type 2", "Potential Shift 2", "Potential Scale 2", "Potential Amount 2",
+    "Sample Type", "FFT", "Filter Frequency", "Filter Resonance", "Filter Envelope Amount",
+    "Stereoize", "Reverb Mix"
+};
+
+enum Source
+{
+    gainSource, voicesSource, portamentoSource, attackSource, decaySource, releaseSource, sustainSource,
+    waveTypeSource, waveShiftSource, waveScaleSource, schroedingerSource, stepsPerSecondSource,
+    speedSource, preStartSource,
+    potentialType1Source, potentialShift1Source, potentialScale1Source, potentialAmount1Source,
+    potentialType2Source, potentialShift2Source, potentialScale2Source, potentialAmount2Source,
+    sampleTypeSource, fftSource, filterFrequencySource, filterResonanceSource, filterEnvelopeSource,
+    stereoizeSource, reverbMixSource
+};
+} // namespace
+
 void Parameter::update (const juce::AudioProcessorValueTreeState& tree, float sampleRate)
 {
-    const auto g = [&tree] (const char* id) { return tree.getRawParameterValue (id)->load(); };
+    if (sourceTree != &tree)
+    {
+        for (size_t i = 0; i < sources.size(); ++i)
+            sources[i] = tree.getRawParameterValue (parameterNames[i]);
 
-    gain = juce::Decibels::decibelsToGain (g ("Gain"));
-    numberOfVoices = g ("Number of Voices");
-    portamento = g ("Portamento");
+        sourceTree = &tree;
+    }
+
+    const auto g = [this] (Source source) { return sources[(size_t) source]->load (std::memory_order_relaxed); };
+
+    gain = juce::Decibels::decibelsToGain (g (gainSource));
+    numberOfVoices = g (voicesSource);
+    portamento = g (portamentoSource);
 
     // Attack grows by 1 + attack per sample, from 0.01 to 1 in "Attack" seconds; decay and
     // release close all but 1e-5 of their distance in their time.
-    attack = 1.0f - std::pow (0.01f, 1.0f / (g ("Attack") * sampleRate));
-    decay = 1.0f - std::pow (0.00001f, 1.0f / (g ("Decay") * sampleRate));
-    release = std::pow (0.00001f, 1.0f / (g ("Release") * sampleRate));
-    sustain = g ("Sustain");
+    attack = 1.0f - std::pow (0.01f, 1.0f / (g (attackSource) * sampleRate));
+    decay = 1.0f - std::pow (0.00001f, 1.0f / (g (decaySource) * sampleRate));
+    release = std::pow (0.00001f, 1.0f / (g (releaseSource) * sampleRate));
+    sustain = g (sustainSource);
 
-    waveType = (int32_t) g ("Wave Type");
-    waveShift = g ("Wave Shift");
-    waveScale = g ("Wave Scale");
-    schroedinger = g ("Schroedinger") != 0.0f;
+    waveType = (int32_t) g (waveTypeSource);
+    waveShift = g (waveShiftSource);
+    waveScale = g (waveScaleSource);
+    schroedinger = g (schroedingerSource) != 0.0f;
 
-    const auto stepsPerSimulatedSecond = g ("Timesteps / Simulated sec");
-    const auto simulationSpeed = g ("Simulated sec / Real sec");
-    const auto amount1 = g ("Potential Amount 1");
-    const auto amount2 = g ("Potential Amount 2");
+    const auto stepsPerSimulatedSecond = g (stepsPerSecondSource);
+    const auto simulationSpeed = g (speedSource);
 
     // The potential and the step's phase factors are rebuilt only when what they depend on has
     // changed; they come out the same either way.
-    const std::array<float, 8> potentialSettings { g ("Potential Type 1"), g ("Potential Shift 1"), g ("Potential Scale 1"), amount1,
-                                                   g ("Potential Type 2"), g ("Potential Shift 2"), g ("Potential Scale 2"), amount2 };
+    const std::array<float, 8> potentialSettings { g (potentialType1Source), g (potentialShift1Source), g (potentialScale1Source), g (potentialAmount1Source),
+                                                   g (potentialType2Source), g (potentialShift2Source), g (potentialScale2Source), g (potentialAmount2Source) };
     const auto newTimestep = 1.0f / stepsPerSimulatedSecond;
-    const auto potentialChanged = potentialSettings != builtPotentialFrom || potential.size() == 0;
+    const auto potentialChanged = potentialSettings != builtPotentialFrom || ! built;
 
     if (potentialChanged)
     {
-        const auto shape1 = Wavetable::generate ((unsigned long) potentialSettings[0], potentialSettings[1], potentialSettings[2]);
-        const auto shape2 = Wavetable::generate ((unsigned long) potentialSettings[4], potentialSettings[5], potentialSettings[6]);
+        float shape1[Wavetable::SIZE] {}, shape2[Wavetable::SIZE] {};
+        const auto has1 = Wavetable::fill ((unsigned long) potentialSettings[0], potentialSettings[1], potentialSettings[2], shape1);
+        const auto has2 = Wavetable::fill ((unsigned long) potentialSettings[4], potentialSettings[5], potentialSettings[6], shape2);
+        const auto amount1 = potentialSettings[3];
+        const auto amount2 = potentialSettings[7];
 
-        using Complex = std::complex<float>;
-        potential = list<Complex>::pair_list<Complex, Complex> (shape1, shape2)
-                        .map<float> ([amount1, amount2] (Complex a, Complex b) { return amount1 * a.real() + amount2 * b.real(); });
+        // Both shapes always exist for the layout's choices; a missing one leaves the grid flat.
+        for (size_t i = 0; i < Wavetable::SIZE; ++i)
+            potential[i] = has1 && has2 ? amount1 * shape1[i] + amount2 * shape2[i] : 0.0f;
+
         builtPotentialFrom = potentialSettings;
     }
 
     if (potentialChanged || ! (newTimestep == timestep))
-        buildPhaseFactors (newTimestep);
+        stepPhases.build (potential, newTimestep);
 
     samplesPerTimestep = sampleRate / (simulationSpeed * stepsPerSimulatedSecond);
     timestep = newTimestep;
-    preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g ("Pre-start simulated sec"));
+    preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g (preStartSource));
 
-    sampleType = (uint32_t) g ("Sample Type");
-    fft = g ("FFT") != 0.0f;
+    sampleType = (uint32_t) g (sampleTypeSource);
+    fft = g (fftSource) != 0.0f;
 
-    filterFrequency = g ("Filter Frequency");
-    filterResonance = g ("Filter Resonance");
-    filterEnvelopeAmount = g ("Filter Envelope Amount");
+    filterFrequency = g (filterFrequencySource);
+    filterResonance = g (filterResonanceSource);
+    filterEnvelopeAmount = g (filterEnvelopeSource);
 
     // Samples read from the first half of the wavetable lean left, those from the second half right.
-    const auto stereoize = g ("Stereoize") * 0.01f;
+    const auto stereoize = g (stereoizeSource) * 0.01f;
 
-    if (! (stereoize == builtStereoGainsFrom) || stereoGains.size() == 0)
+    if (! (stereoize == builtStereoGainsFrom) || ! built)
     {
-        stereoGains = list<float> (128, [stereoize] (size_t n)
-        {
-            return 1.0f + (-0.5f * stereoize) * (std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f);
-        });
+        for (size_t n = 0; n < stereoGains.size(); ++n)
+            stereoGains[n] = 1.0f + (-0.5f * stereoize) * (std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f);
+
         builtStereoGainsFrom = stereoize;
     }
 
-    reverbMix = g ("Reverb Mix") * 0.01f;
+    reverbMix = g (reverbMixSource) * 0.01f;
+    built = true;
 }
 
-void Parameter::buildPhaseFactors (float stepLength)
+void Parameter::StepPhases::build (const std::array<float, 128>& potentialValues, float stepLength) noexcept
 {
-    const auto n = potential.size();
-    potentialPhases.resize (n);
-    kineticPhases.resize (n);
+    const auto n = potentialValues.size();
 
     for (size_t j = 0; j < n; ++j)
-        potentialPhases[j] = potentialPhase (potential[j], stepLength);
+    {
+        const auto phase = potentialPhase (potentialValues[j], stepLength);
+        potentialReal[j] = phase.real();
+        potentialImag[j] = phase.imag();
+    }
 
     for (size_t q = 0; q < n; ++q)
-        kineticPhases[q] = kineticPhase (n, q, stepLength);
+    {
+        const auto phase = kineticPhase (n, q, stepLength) * (1.0f / (float) n);
+        const auto slot = (size_t) GridTransform::bitReversed ((int) q);
+        kineticReal[slot] = phase.real();
+        kineticImag[slot] = phase.imag();
+    }
+
+    valid = true;
 }
 
 std::complex<float> Parameter::potentialPhase (float potentialValue, float stepLength)

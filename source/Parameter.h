@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -86,22 +87,38 @@ public:
     float samplesPerTimestep = 0.0f;    // audio samples per simulation step
     float timestep = 0.0f;              // simulated seconds per simulation step
     uint64_t preStartTimesteps = 0;     // simulation steps run before a note sounds
-    list<float> potential;              // combined potential, one value per grid point
+    std::array<float, 128> potential {};    // combined potential, one value per grid point
     uint32_t sampleType = 0;
     bool fft = false;                   // voices play and simulate in momentum space
-    list<float> stereoGains;            // channel gains indexed by wavetable read position
+    std::array<float, 128> stereoGains {};  // channel gains indexed by wavetable read position
     float reverbMix = 0.0f;             // 0 ... 1
 
     /** The phase factors of a simulation step of `timestep` (see potentialPhase and
-        kineticPhase), one per grid point and one per transform index.
+        kineticPhase), split into real and imaginary parts for the solver: the potential's by grid
+        point, the kinetic ones in the bit-reversed order of GridTransform's spectrum and scaled by
+        1/128, which makes the unscaled transform pair unitary.
     */
-    std::vector<std::complex<float>> potentialPhases;
-    std::vector<std::complex<float>> kineticPhases;
+    struct StepPhases
+    {
+        alignas (64) std::array<float, 128> potentialReal {};
+        alignas (64) std::array<float, 128> potentialImag {};
+        alignas (64) std::array<float, 128> kineticReal {};
+        alignas (64) std::array<float, 128> kineticImag {};
+
+        bool valid = false;                 // built at least once
+
+        void build (const std::array<float, 128>& potentialValues, float stepLength) noexcept;
+    };
+
+    StepPhases stepPhases;
 
 private:
-    void buildPhaseFactors (float stepLength);
+    // The host parameters' values, looked up once per tree: a lookup by name allocates.
+    const juce::AudioProcessorValueTreeState* sourceTree = nullptr;
+    std::array<const std::atomic<float>*, 29> sources {};
 
     // The settings the potential and the stereo gains were last built from.
     std::array<float, 8> builtPotentialFrom { std::numeric_limits<float>::quiet_NaN() };
     float builtStereoGainsFrom = std::numeric_limits<float>::quiet_NaN();
+    bool built = false;
 };

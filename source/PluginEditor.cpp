@@ -227,36 +227,14 @@ void WaveTableComponent::timerCallback()
 
 const std::vector<std::complex<float>>& WaveTableComponent::chooseWave()
 {
-    auto& engine = processor.engine;
-
+    // The engine chooses the voice on the audio thread; a voice that has just fallen silent
+    // shows nothing until it has chosen the next one.
+    if (const auto* voice = processor.engine.getDisplayedVoice())
     {
-        const std::lock_guard<std::mutex> lock (engine.displayMutex);
-
-        if (engine.displayedOscillator != nullptr)
-        {
-            if (engine.displayedOscillator->envelopeState != Idle)
-            {
-                engine.displayedOscillator->readPublishedWave (wave);
-                return wave;
-            }
-
-            while (! engine.displayQueue.empty())
-            {
-                auto* next = engine.displayQueue.front();
-                engine.displayQueue.pop_front();
-
-                if (next != nullptr && next->envelopeState != Idle)
-                {
-                    engine.displayedOscillator = next;
-                    next->readPublishedWave (wave);
-                    return wave;
-                }
-            }
-
-            engine.displayedOscillator = nullptr;
+        if (voice->envelopeState == Idle || ! voice->readPublishedWave (wave))
             wave.clear();
-            return wave;
-        }
+
+        return wave;
     }
 
     wave = Wavetable::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
@@ -274,7 +252,7 @@ void WaveTableComponent::paint (juce::Graphics& g)
     juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
                                             juce::Colour (0xff4618d8), 0.45f * width, height, false);
     potentialGradient.addColour (0.4, juce::Colour (0xff00d1bb));
-    drawLine (g, getLocalBounds(), snapshot.potential, potentialGradient);
+    drawLine (g, getLocalBounds(), list<float> (snapshot.potential.size(), [this] (size_t i) { return snapshot.potential[i]; }), potentialGradient);
 
     juce::ColourGradient waveGradient (juce::Colour (0xfff7bd2a), 0.55f * width, 0.25f * height,
                                        juce::Colour (0xffff3747), 0.45f * width, height, false);

@@ -46,8 +46,14 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     parameters.update (valueTreeState, currentSampleRate());
     buffer.clear();
 
-    if ((size_t) parameters.numberOfVoices != engine.getNumberOfVoices())
-        engine.prepareToPlay (engine.sampleRate);
+    const auto voices = std::isfinite (parameters.numberOfVoices) ? juce::jlimit (1.0f, (float) Vornelo::maximumVoices, parameters.numberOfVoices) : 1.0f;
+
+    if ((size_t) voices != engine.getNumberOfVoices())
+        engine.resetVoices();
+
+    // Offline the simulation's operator is built at once, so that a render never depends on
+    // thread timing; live, a worker builds it while the voices step.
+    engine.updateOperator (isNonRealtime());
 
     const auto mix = parameters.reverbMix;
     juce::Reverb::Parameters reverbParameters;

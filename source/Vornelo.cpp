@@ -2,40 +2,74 @@
 
 #include <algorithm>
 
-Vornelo::Vornelo (Parameter* snapshot)
-    : parameters (snapshot)
+namespace
 {
+// MIDI data bytes are seven bits, but a damaged stream can carry any byte: the note lists
+// keep room for every value, each note at most once.
+constexpr size_t noteListCapacity = 256;
+}
+
+Vornelo::Vornelo (Parameter* snapshot)
+    : parameters (snapshot),
+      oscillators (maximumVoices, [snapshot] (size_t) { return WavetableOscillator (snapshot); })
+{
+    activeOscillators.reserve (maximumVoices);
+    freeOscillators.reserve (maximumVoices);
+    stolenNotes.reserve (noteListCapacity);
+    sustainedNotes.reserve (noteListCapacity);
 }
 
 void Vornelo::prepareToPlay (float newSampleRate)
 {
     sampleRate = newSampleRate;
     reverb.setSampleRate ((double) sampleRate);
+    operators.start();
+    resetVoices();
+    updateOperator (true);
+}
 
-    // The display lets go of the old voices before they are destroyed.
-    {
-        const std::lock_guard<std::mutex> lock (displayMutex);
-        displayedOscillator = nullptr;
-        displayQueue.clear();
-    }
-
+void Vornelo::resetVoices()
+{
+    displayedOscillator = nullptr;
+    displayQueueLength = 0;
     activeOscillators.clear();
     freeOscillators.clear();
 
-    const auto count = (size_t) parameters->numberOfVoices;
-    const auto* snapshot = parameters;
-    oscillators = list<WavetableOscillator> (count, [snapshot] (size_t) { return WavetableOscillator (snapshot); });
+    numberOfVoices = (size_t) juce::jlimit (1.0f, (float) maximumVoices, std::isfinite (parameters->numberOfVoices) ? parameters->numberOfVoices : 1.0f);
+    size_t index = 0;
 
-    oscillators.forEach ([this] (WavetableOscillator& voice)
+    oscillators.forEach ([this, &index] (WavetableOscillator& voice)
     {
+        voice.reset();
         voice.sampleRate = sampleRate;
-        voice.envelopeLevel = 0.0f;
-        voice.currentFrequency = 0.0f;
-        freeOscillators.append (&voice);
+
+        if (index++ < numberOfVoices)
+            freeOscillators.append (&voice);
     });
 
     stolenNotes.clear();
     sustainedNotes.clear();
+    reverb.reset();
+    publishDisplayedVoice();
+}
+
+SpectralOperator::Key Vornelo::operatorKey() const noexcept
+{
+    SpectralOperator::Key key;
+    key.potential = parameters->potential;
+    key.timestep = parameters->timestep;
+    return key;
+}
+
+void Vornelo::updateOperator (bool buildNow)
+{
+    const auto* op = operators.operatorFor (operatorKey(), buildNow);
+
+    oscillators.forEach ([op, buildNow] (WavetableOscillator& voice)
+    {
+        voice.setPreStartMayWait (! buildNow);
+        voice.useOperator (op);
+    });
 }
 
 void Vornelo::noteOn (int note, int velocity)
@@ -67,26 +101,35 @@ void Vornelo::noteOn (int note, int velocity)
 
         voice = activeOscillators[0];
         activeOscillators.eraseAt (0);
+
+        // A note stolen again moves to the top of the stack instead of standing in it twice.
+        stolenNotes.eraseItem (voice->note);
         stolenNotes.append (voice->note);
     }
 
     activeOscillators.append (voice);
     voice->noteOn (note, velocity);
 
-    const std::lock_guard<std::mutex> lock (displayMutex);
-
     if (displayedOscillator == nullptr)
         displayedOscillator = voice;
-    else if (std::find (displayQueue.begin(), displayQueue.end(), voice) == displayQueue.end())
-        displayQueue.push_back (voice);
+    else
+        appendToDisplayQueue (voice);
+
+    publishDisplayedVoice();
 }
 
 void Vornelo::releaseNote (int note)
 {
     if (sustainPedalDown)
+    {
+        // A repeated note-off under the pedal is deferred once.
+        sustainedNotes.eraseItem (note);
         sustainedNotes.append (note);
+    }
     else
+    {
         noteOff (note);
+    }
 }
 
 void Vornelo::noteOff (int note)
@@ -108,20 +151,14 @@ void Vornelo::noteOff (int note)
         {
             const auto stolen = stolenNotes[stolenNotes.size() - 1];
             stolenNotes.eraseItem (stolen);
-
-            {
-                const std::lock_guard<std::mutex> lock (displayMutex);
-                removeFromDisplayQueue (voice);
-            }
+            removeFromDisplayQueue (voice);
 
             activeOscillators.eraseAt (i);
             activeOscillators.append (voice);
             voice->noteOn (stolen, 127);
 
-            const std::lock_guard<std::mutex> lock (displayMutex);
-
             if (displayedOscillator != nullptr)
-                displayQueue.push_back (voice);
+                appendToDisplayQueue (voice);
             else
                 displayedOscillator = voice;
         }
@@ -129,28 +166,19 @@ void Vornelo::noteOff (int note)
         {
             voice->envelopeState = Release;
             freeOscillators.append (voice);
+            removeFromDisplayQueue (voice);
 
+            if (displayedOscillator == voice)
             {
-                const std::lock_guard<std::mutex> lock (displayMutex);
-                removeFromDisplayQueue (voice);
-
-                if (displayedOscillator == voice)
-                {
-                    if (displayQueue.empty())
-                    {
-                        displayedOscillator = nullptr;
-                    }
-                    else
-                    {
-                        displayedOscillator = displayQueue.front();
-                        displayQueue.pop_front();
-                    }
-                }
+                displayedOscillator = nullptr;
+                showNextSoundingVoice();
             }
 
             activeOscillators.eraseAt (i);
         }
     }
+
+    publishDisplayedVoice();
 }
 
 void Vornelo::setSustainPedal (bool down)
@@ -177,11 +205,9 @@ void Vornelo::allNotesOff()
         freeOscillators.append (activeOscillators[i]);
     }
 
-    {
-        const std::lock_guard<std::mutex> lock (displayMutex);
-        displayedOscillator = nullptr;
-        displayQueue.clear();
-    }
+    displayedOscillator = nullptr;
+    displayQueueLength = 0;
+    publishDisplayedVoice();
 
     activeOscillators.clear();
     stolenNotes.clear();
@@ -192,26 +218,68 @@ void Vornelo::render (juce::AudioBuffer<float>& buffer, int start, int end)
     if (start >= end)
         return;
 
-    struct Span
-    {
-        float* left;
-        float* right;
-        int start, end;
-    } span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
 
     // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
+    struct Span { float* left; float* right; int start, end; } span { left, right, start, end };
     oscillators.forEach ([s = &span] (WavetableOscillator& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
 
     const auto gain = parameters->gain;
 
     for (int k = start; k < end; ++k)
     {
-        span.left[k] *= gain;
-        span.right[k] *= gain;
+        left[k] *= gain;
+        right[k] *= gain;
+    }
+
+    // A shown voice whose release has ended gives way to the next one still sounding.
+    if (displayedOscillator != nullptr && displayedOscillator->envelopeState == Idle)
+    {
+        displayedOscillator = nullptr;
+        showNextSoundingVoice();
+        publishDisplayedVoice();
     }
 }
 
-void Vornelo::removeFromDisplayQueue (WavetableOscillator* voice)
+const WavetableOscillator* Vornelo::getDisplayedVoice() const noexcept
 {
-    displayQueue.erase (std::remove (displayQueue.begin(), displayQueue.end(), voice), displayQueue.end());
+    const auto index = displayedVoiceIndex.load (std::memory_order_acquire);
+    return index >= 0 ? &oscillators[(size_t) index] : nullptr;
+}
+
+void Vornelo::showNextSoundingVoice() noexcept
+{
+    size_t taken = 0;
+
+    while (taken < displayQueueLength && displayedOscillator == nullptr)
+    {
+        auto* next = displayQueue[taken++];
+
+        if (next != nullptr && next->envelopeState != Idle)
+            displayedOscillator = next;
+    }
+
+    std::move (displayQueue.begin() + (std::ptrdiff_t) taken, displayQueue.begin() + (std::ptrdiff_t) displayQueueLength, displayQueue.begin());
+    displayQueueLength -= taken;
+}
+
+void Vornelo::publishDisplayedVoice() noexcept
+{
+    const auto index = displayedOscillator != nullptr ? (int) (displayedOscillator - &oscillators[0]) : -1;
+    displayedVoiceIndex.store (index, std::memory_order_release);
+}
+
+void Vornelo::appendToDisplayQueue (WavetableOscillator* voice) noexcept
+{
+    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
+
+    if (std::find (displayQueue.begin(), end, voice) == end && displayQueueLength < displayQueue.size())
+        displayQueue[displayQueueLength++] = voice;
+}
+
+void Vornelo::removeFromDisplayQueue (WavetableOscillator* voice) noexcept
+{
+    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
+    displayQueueLength = (size_t) (std::remove (displayQueue.begin(), end, voice) - displayQueue.begin());
 }

@@ -2,29 +2,43 @@
 
 #include "Lists.h"
 #include "Parameter.h"
+#include "SpectralOperatorBuilder.h"
 #include "WavetableOscillator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <deque>
-#include <mutex>
+#include <array>
+#include <atomic>
 
 /** The voice manager: a fixed pool of voices assigned to notes with retrigger, stealing and
     hand-back, a sustain pedal, the master gain, the reverb, and the choice of the voice the
     wave display shows.
 
-    Everything runs on the audio thread, except prepareToPlay when the host prepares from
-    another thread, and the wave display's use of the display selection on the message thread.
+    Everything runs on the audio thread, except prepareToPlay, which the host calls while no
+    audio runs. The pool holds the largest number of voices from construction on, so that
+    nothing on the audio thread allocates, waits or locks; the display reads its choice of voice
+    from one atomic.
 */
 class Vornelo
 {
 public:
+    static constexpr size_t maximumVoices = 64;
+
     explicit Vornelo (Parameter* snapshot);
 
-    /** Rebuilds the pool with the snapshot's number of voices at sampleRate (Hz): every sounding
-        note stops, the reverb is cleared; only the pedal state survives.
+    /** Prepares for sampleRate (Hz) and takes the snapshot's number of voices: every sounding
+        note stops, the reverb is cleared; only the pedal state survives. Builds the simulation's
+        operator for the snapshot and starts the thread that builds later ones.
     */
     void prepareToPlay (float sampleRate);
+
+    /** The same without preparing the reverb or the operator builder: audio thread. */
+    void resetVoices();
+
+    /** Audio thread, at the start of a block: fetches the decomposed step for the snapshot's
+        potential and step length (built at once if `buildNow`) and hands it to every voice.
+    */
+    void updateOperator (bool buildNow);
 
     /** Starts a note (velocity 1 ... 127) on the voice already playing it, else the voice free the
         longest, else the oldest sounding voice, whose note is remembered as stolen.
@@ -45,27 +59,40 @@ public:
     */
     void render (juce::AudioBuffer<float>& buffer, int start, int end);
 
-    size_t getNumberOfVoices() const noexcept { return oscillators.size(); }
+    size_t getNumberOfVoices() const noexcept { return numberOfVoices; }
+
+    /** Any thread: the voice the wave display shows, or nullptr. Voices live as long as the
+        engine, so the pointer stays valid; read the wave through readPublishedWave.
+    */
+    const WavetableOscillator* getDisplayedVoice() const noexcept;
 
     bool sustainPedalDown = false;
     Parameter* parameters;
     float sampleRate = 44100.0f;                  // Hz, of the last prepareToPlay
-    list<WavetableOscillator> oscillators;
+    list<WavetableOscillator> oscillators;        // maximumVoices; the first numberOfVoices play
     mutable_list<WavetableOscillator*> activeOscillators;
     mutable_list<WavetableOscillator*> freeOscillators;
 
-    // The display selection, shared with the wave display; guarded by displayMutex.
+    // The display selection (audio thread): the voice shown, then those waiting their turn.
     WavetableOscillator* displayedOscillator = nullptr;
-    std::deque<WavetableOscillator*> displayQueue;
-    std::mutex displayMutex;
+    std::array<WavetableOscillator*, maximumVoices> displayQueue {};
+    size_t displayQueueLength = 0;
 
-    mutable_list<int> stolenNotes;                // a stack, newest last
-    mutable_list<int> sustainedNotes;             // note-offs deferred by the pedal, in arrival order
+    mutable_list<int> stolenNotes;                // a stack, newest last; each note once
+    mutable_list<int> sustainedNotes;             // note-offs deferred by the pedal, in arrival order; each note once
     juce::Reverb reverb;
 
+    SpectralOperatorBuilder operators;
+
 private:
-    /** Call with displayMutex held. */
-    void removeFromDisplayQueue (WavetableOscillator* voice);
+    void removeFromDisplayQueue (WavetableOscillator* voice) noexcept;
+    void appendToDisplayQueue (WavetableOscillator* voice) noexcept;
+    void showNextSoundingVoice() noexcept;
+    void publishDisplayedVoice() noexcept;
+    SpectralOperator::Key operatorKey() const noexcept;
+
+    size_t numberOfVoices = 0;
+    std::atomic<int> displayedVoiceIndex { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (Vornelo)
 };

@@ -121,24 +121,36 @@ float square (float x, float shift, float scale)
 }
 } // namespace
 
-list<std::complex<float>> Wavetable::generate (unsigned long type, float shift, float scale)
+bool Wavetable::fill (unsigned long type, float shift, float scale, float* destination) noexcept
 {
     if (type > 6)
-        return {};
+        return false;
 
-    return list<std::complex<float>> (SIZE, [type, shift, scale] (size_t i) -> std::complex<float>
+    for (size_t i = 0; i < SIZE; ++i)
     {
         const auto x = gridPosition (i);
 
         switch (type)
         {
-            case 0:  return gaussian (x, shift, scale);
-            case 1:  return sine (x, shift, scale);
-            case 2:  return cosine (x, shift, scale);
-            case 3:  return parabola (x, shift, scale);
-            case 4:  return barrier (i, x, shift, scale);
-            case 5:  return sawtooth (i, shift, scale);
-            default: return square (x, shift, scale);
+            case 0:  destination[i] = gaussian (x, shift, scale); break;
+            case 1:  destination[i] = sine (x, shift, scale); break;
+            case 2:  destination[i] = cosine (x, shift, scale); break;
+            case 3:  destination[i] = parabola (x, shift, scale); break;
+            case 4:  destination[i] = barrier (i, x, shift, scale); break;
+            case 5:  destination[i] = sawtooth (i, shift, scale); break;
+            default: destination[i] = square (x, shift, scale); break;
         }
-    });
+    }
+
+    return true;
+}
+
+list<std::complex<float>> Wavetable::generate (unsigned long type, float shift, float scale)
+{
+    float values[SIZE];
+
+    if (! fill (type, shift, scale, values))
+        return {};
+
+    return list<std::complex<float>> (SIZE, [&values] (size_t i) { return std::complex<float> (values[i]); });
 }

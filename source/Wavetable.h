@@ -16,4 +16,9 @@ public:
         0 ... 6 gives an empty list.
     */
     static list<std::complex<float>> generate (unsigned long type, float shift, float scale);
+
+    /** The same samples written to destination[0 ... 127], without allocating; returns false and
+        writes nothing for a type outside 0 ... 6.
+    */
+    static bool fill (unsigned long type, float shift, float scale, float* destination) noexcept;
 };

@@ -1,5 +1,7 @@
 #include "WavetableOscillator.h"
 
+#include "GridTransform.h"
+#include "Vectorised.h"
 #include "Wavetable.h"
 
 #include <pocketfft_hdronly.h>
@@ -17,10 +19,13 @@ void WaveMailbox::publish (const Wave& wave) noexcept
 {
     slots[(size_t) writerSlot] = wave;
     writerSlot = sharedSlot.exchange (writerSlot | freshBit, std::memory_order_acq_rel) & 3;
+    wanted.store (false, std::memory_order_relaxed);
 }
 
 bool WaveMailbox::read (Wave& destination)
 {
+    wanted.store (true, std::memory_order_relaxed);
+
     if ((sharedSlot.load (std::memory_order_acquire) & freshBit) != 0)
         readerSlot = sharedSlot.exchange (readerSlot, std::memory_order_acq_rel) & 3;
 
@@ -29,11 +34,216 @@ bool WaveMailbox::read (Wave& destination)
 }
 
 //==============================================================================
+namespace
+{
+constexpr int gridSize = (int) Wavetable::SIZE;
+
+VORNELO_VECTORISED
+void multiplyPhases (float* __restrict re, float* __restrict im, const float* __restrict pr, const float* __restrict pi) noexcept
+{
+    for (int j = 0; j < gridSize; ++j)
+    {
+        const auto r = re[j] * pr[j] - im[j] * pi[j];
+        const auto i = re[j] * pi[j] + im[j] * pr[j];
+        re[j] = r;
+        im[j] = i;
+    }
+}
+
+/** Sums in eight interleaved lanes, then the lanes in a fixed order: a form every instruction
+    set vectorises the same way, so the result does not depend on the processor.
+*/
+constexpr int lanes = 8;
+
+inline float sumLanes (const float* lane) noexcept
+{
+    return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+}
+
+VORNELO_VECTORISED
+float sumOfSquares (const float* __restrict re, const float* __restrict im) noexcept
+{
+    float lane[lanes] {};
+    for (int j = 0; j < gridSize; j += lanes)
+        for (int l = 0; l < lanes; ++l)
+            lane[l] += re[j + l] * re[j + l] + im[j + l] * im[j + l];
+    return sumLanes (lane);
+}
+
+const int* bitReversedOrder() noexcept
+{
+    static const auto order = []
+    {
+        std::array<int, gridSize> table {};
+        for (int i = 0; i < gridSize; ++i)
+            table[(size_t) i] = GridTransform::bitReversed (i);
+        return table;
+    }();
+    return order.data();
+}
+
+float sumOfSquares (const std::complex<float>* wave) noexcept
+{
+    alignas (64) float re[gridSize], im[gridSize];
+    for (int j = 0; j < gridSize; ++j)
+    {
+        re[j] = wave[j].real();
+        im[j] = wave[j].imag();
+    }
+    return sumOfSquares (re, im);
+}
+
+VORNELO_VECTORISED
+void scaleWave (float* __restrict re, float* __restrict im, float scale) noexcept
+{
+    for (int j = 0; j < gridSize; ++j)
+    {
+        re[j] *= scale;
+        im[j] *= scale;
+    }
+}
+
+/** Scales the wave back to the norm it must keep: the phases and transforms are unitary, and
+    only their rounding (some 1e-7 a step) would change it.
+*/
+void keepNorm (float* re, float* im, float normToKeep) noexcept
+{
+    const auto sum = sumOfSquares (re, im);
+
+    if (! (sum > 0.0f && normToKeep > 0.0f))
+        return;
+
+    const auto scale = std::sqrt (normToKeep / sum);
+
+    if (std::isfinite (scale))
+        scaleWave (re, im, scale);
+}
+
+template <uint32_t sampleType>
+inline float convert (float re, float im) noexcept
+{
+    return Parameter::convertSample (sampleType, { re, im });
+}
+
+/** One split step of the wave (interleaved, 128 values) in place; see doTimestep. */
+void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, bool inMomentumSpace, float& normToKeep) noexcept
+{
+    alignas (64) float ar[gridSize], ai[gridSize], br[gridSize], bi[gridSize];
+
+    if (normToKeep < 0.0f)
+        normToKeep = sumOfSquares (wave);
+
+    // The transforms' spectrum is bit-reversed, and so are the kinetic phases; a wave held in
+    // momentum space is in natural order and is reordered on the way in and out. The unscaled
+    // pair and the kinetic phases' 1/128 give the unitary scale in either space.
+    if (inMomentumSpace)
+    {
+        const auto* reversed = bitReversedOrder();
+
+        for (int q = 0; q < gridSize; ++q)
+        {
+            br[reversed[q]] = wave[q].real();
+            bi[reversed[q]] = wave[q].imag();
+        }
+
+        GridTransform::backward (br, bi, ar, ai);
+        multiplyPhases (ar, ai, phases.potentialReal.data(), phases.potentialImag.data());
+        GridTransform::forward (ar, ai, br, bi);
+        multiplyPhases (br, bi, phases.kineticReal.data(), phases.kineticImag.data());
+        keepNorm (br, bi, normToKeep);
+
+        for (int q = 0; q < gridSize; ++q)
+            wave[q] = { br[reversed[q]], bi[reversed[q]] };
+    }
+    else
+    {
+        for (int j = 0; j < gridSize; ++j)
+        {
+            ar[j] = wave[j].real();
+            ai[j] = wave[j].imag();
+        }
+
+        multiplyPhases (ar, ai, phases.potentialReal.data(), phases.potentialImag.data());
+        GridTransform::forward (ar, ai, br, bi);
+        multiplyPhases (br, bi, phases.kineticReal.data(), phases.kineticImag.data());
+        GridTransform::backward (br, bi, ar, ai);
+        keepNorm (ar, ai, normToKeep);
+
+        for (int j = 0; j < gridSize; ++j)
+            wave[j] = { ar[j], ai[j] };
+    }
+}
+} // namespace
+
+//==============================================================================
+/** Stepping form: steps run on the wave function, and the sample comes from the converted table. */
+struct WavetableOscillator::TableReadout
+{
+    WavetableOscillator& voice;
+
+    float sample (float position, int index, int steps) noexcept
+    {
+        if (steps > 0)
+        {
+            const auto timestep = voice.parameters->timestep;
+
+            for (; steps > 0; --steps)
+                voice.doTimestep (timestep);
+
+            voice.rebuildTable();
+        }
+
+        const auto s0 = voice.table[(size_t) index];
+        const auto s1 = voice.table[(size_t) index + 1];
+        return s0 + (position - (float) index) * (s1 - s0);
+    }
+};
+
+/** Spectral form: a sample's steps rotate the coefficients, and the two grid points it reads are
+    two row products.
+*/
+template <uint32_t sampleType>
+struct WavetableOscillator::SpectralReadout
+{
+    SpectralWave& wave;
+
+    float sample (float position, int index, int steps) noexcept
+    {
+        float values[4];
+        wave.advanceAndRead (steps, index, values);
+        const auto s0 = convert<sampleType> (values[0], values[1]);
+        const auto s1 = convert<sampleType> (values[2], values[3]);
+        return s0 + (position - (float) index) * (s1 - s0);
+    }
+};
+
+//==============================================================================
 WavetableOscillator::WavetableOscillator (const Parameter* snapshot)
-    : parameters (snapshot),
-      filter (std::make_shared<juce::SingleThreadedIIRFilter>()),
+    : waveFunction ((size_t) gridSize),
+      parameters (snapshot),
       publishedWave (std::make_shared<WaveMailbox>())
 {
+}
+
+void WavetableOscillator::reset() noexcept
+{
+    note = -1;
+    std::fill (waveFunction.begin(), waveFunction.end(), std::complex<float>());
+    inMomentumSpace = false;
+    envelopeState = Idle;
+    envelopeLevel = 0.0f;
+    velocityGain = 0.0f;
+    startFrequency = targetFrequency = currentFrequency = 0.0f;
+    readPosition = readIncrement = 0.0f;
+    stepAccumulator = 0.0;
+    lastSamplesPerTimestep = 0.0;
+    normToKeep = -1.0f;
+    filter = {};
+    filterCutoff = filterResonance = filterSampleRate = -1.0f;
+    tableCurrent = false;
+    spectral = false;
+    waitingForOperator = false;
+    pendingPreStartSteps = 0;
 }
 
 std::vector<std::complex<float>> WavetableOscillator::fft (std::vector<std::complex<float>> data, bool forward)
@@ -58,41 +268,20 @@ std::vector<std::complex<float>> WavetableOscillator::fft (std::vector<std::comp
 
 void WavetableOscillator::doTimestep (float timestep)
 {
-    const auto n = waveFunction.size();
-    const auto& p = *parameters;
-
-    // The snapshot holds the phase factors for its own step length.
-    const auto tabulated = timestep == p.timestep && p.potentialPhases.size() == n && p.kineticPhases.size() == n;
-
-    if (inMomentumSpace)
-        transformInPlace (waveFunction, false);
-
-    for (size_t j = 0; j < n; ++j)
-        waveFunction[j] = waveFunction[j] * (tabulated ? p.potentialPhases[j]
-                                                       : Parameter::potentialPhase (j < p.potential.size() ? p.potential[j] : 0.0f, timestep));
-
-    transformInPlace (waveFunction, true);
-
-    for (size_t q = 0; q < n; ++q)
-        waveFunction[q] = waveFunction[q] * (tabulated ? p.kineticPhases[q] : Parameter::kineticPhase (n, q, timestep));
-
-    if (! inMomentumSpace)
-        transformInPlace (waveFunction, false);
-}
-
-void WavetableOscillator::transformInPlace (std::vector<std::complex<float>>& data, bool forward)
-{
-    // The same plan and scaling as fft(), without its copies, allocations and plan-cache lock.
-    static const pocketfft::detail::pocketfft_c<float> plan (Wavetable::SIZE);
-    static const auto scale = (float) (1.0 / std::sqrt ((double) Wavetable::SIZE));
-
-    if (data.size() != Wavetable::SIZE)
-    {
-        data = fft (data, forward);
+    if (waveFunction.size() != (size_t) gridSize)
         return;
+
+    const auto& p = *parameters;
+    const auto* phases = &p.stepPhases;
+
+    // The snapshot holds the phases of its own step; another step length gets its own.
+    if (! (p.stepPhases.valid && timestep == p.timestep))
+    {
+        otherStepPhases.build (p.potential, timestep);
+        phases = &otherStepPhases;
     }
 
-    plan.exec (reinterpret_cast<pocketfft::detail::cmplx<float>*> (data.data()), scale, forward);
+    splitStep (waveFunction.data(), *phases, inMomentumSpace, normToKeep);
 }
 
 void WavetableOscillator::noteOn (int noteNumber, int velocity)
@@ -111,27 +300,51 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
 
     if (envelopeState == Idle)
     {
-        const auto wave = Wavetable::generate ((unsigned long) p.waveType, p.waveShift, p.waveScale).to<std::complex<float>>();
+        float shape[Wavetable::SIZE];
+        const auto generated = Wavetable::fill ((unsigned long) p.waveType, p.waveShift, p.waveScale, shape);
 
-        if (wave.size() == Wavetable::SIZE)
-            waveFunction = wave.vector();
-        else
-            waveFunction.assign (Wavetable::SIZE, {});
+        waveFunction.resize ((size_t) gridSize);
+        for (size_t i = 0; i < Wavetable::SIZE; ++i)
+            waveFunction[i] = generated ? std::complex<float> (shape[i]) : std::complex<float>();
 
         inMomentumSpace = false;
+        spectral = false;
+        waitingForOperator = false;
+        tableCurrent = false;
+        normToKeep = sumOfSquares (waveFunction.data());
 
+        // A long pre-start is one rotation of the coefficients; live, without an operator yet,
+        // the note waits for one rather than stalling the block with thousands of steps.
         const auto preStartSteps = p.preStartTimesteps;
 
-        for (uint64_t step = 0; step < preStartSteps; ++step)
-            doTimestep (p.timestep);
+        if (preStartSteps >= spectralPreStartFromSteps && spectralOperator != nullptr)
+        {
+            applyPreStartSpectrally (preStartSteps);
+        }
+        else if (preStartSteps >= spectralPreStartFromSteps && preStartMayWait)
+        {
+            waitingForOperator = true;
+            pendingPreStartSteps = preStartSteps;
+        }
+        else
+        {
+            for (uint64_t step = 0; step < preStartSteps; ++step)
+                doTimestep (p.timestep);
+        }
 
         readPosition = 0.0f;
     }
 
-    if (p.fft && ! inMomentumSpace)
+    if (p.fft && ! inMomentumSpace && ! waitingForOperator)
     {
-        waveFunction = fft (waveFunction, true);
+        // Coefficients are the same in either space: only the rows they are read through change.
+        if (spectral)
+            spectralWave.setMomentumSpace (true);
+        else
+            GridTransform::unitary (waveFunction.data(), true);
+
         inMomentumSpace = true;
+        tableCurrent = false;
     }
 
     // A restart during attack, decay or release keeps the gain it started with.
@@ -148,29 +361,103 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
         envelopeLevel = 0.01f;
 }
 
+void WavetableOscillator::startWaitingNote() noexcept
+{
+    waitingForOperator = false;
+    applyPreStartSpectrally (pendingPreStartSteps);
+    pendingPreStartSteps = 0;
+
+    if (parameters->fft)
+    {
+        spectralWave.setMomentumSpace (true);
+        inMomentumSpace = true;
+    }
+}
+
+void WavetableOscillator::useOperator (const SpectralOperator* op) noexcept
+{
+    if (op == spectralOperator)
+        return;
+
+    if (spectral)
+        leaveSpectralForm();
+
+    spectralOperator = op;
+}
+
 void WavetableOscillator::renderSamples (float* left, float* right, int start, int end)
 {
     if (envelopeState == Idle)
         return;
 
+    if (waitingForOperator)
+    {
+        if (spectralOperator == nullptr)
+            return;
+
+        startWaitingNote();
+    }
+
     const auto& p = *parameters;
-    const auto sampleType = p.sampleType;
-    const auto& gains = p.stereoGains;
+
+    // The form follows from the settings alone, so that it never depends on where blocks end.
+    const auto samplesPerStep = (double) p.samplesPerTimestep;
+    const auto spectralWanted = spectralOperator != nullptr && p.schroedinger && samplesPerStep < spectralBelowSamplesPerStep;
+
+    if (spectralWanted && ! spectral)
+        enterSpectralForm();
+    else if (! spectralWanted && spectral)
+        leaveSpectralForm();
+
+    if (spectral)
+    {
+        switch (p.sampleType)
+        {
+            case 0:  { SpectralReadout<0> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
+            case 1:  { SpectralReadout<1> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
+            case 2:  { SpectralReadout<2> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
+            default: { SpectralReadout<3> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
+        }
+    }
+    else
+    {
+        if (! tableCurrent || tableSampleType != p.sampleType)
+            rebuildTable();
+
+        TableReadout r { *this };
+        renderSpan (r, left, right, start, end);
+    }
+
+    publish();
+}
+
+template <typename Readout>
+void WavetableOscillator::renderSpan (Readout& readout, float* left, float* right, int start, int end)
+{
+    const auto& p = *parameters;
+    const auto samplesPerStep = (double) p.samplesPerTimestep;
+    const auto simulating = p.schroedinger;
+    const auto* gains = p.stereoGains.data();
+    const auto rate = sampleRate;
+    const auto nyquistBound = rate * 0.5f - 1.0f;
+    const auto resonance = p.filterResonance;
+    const auto attack = p.attack, decay = p.decay, release = p.release, sustain = p.sustain;
+    const auto filterFrequency = p.filterFrequency;
+    const auto filterRange = p.filterEnvelopeAmount * p.filterFrequency;
+    const auto lowestCutoff = filterFrequency * 0.25f;
+
+    // The hot state lives in locals: stores to the output could otherwise alias the members.
     auto stage = envelopeState.load();
+    auto level = envelopeLevel;
+    auto position = readPosition;
+    auto increment = readIncrement;
+    auto f = filter;
 
     for (int i = start; i < end; ++i)
     {
-        const auto position = readPosition;
-
-        for (auto steps = stepsDueForNextSample ((double) p.samplesPerTimestep, p.schroedinger); steps > 0; --steps)
-            doTimestep (p.timestep);
-
-        // Linear interpolation between neighbouring grid points, wrapping from 127 to 0.
-        const auto below = std::floor ((double) position);
-        const auto above = std::ceil ((double) position);
-        const auto s0 = Parameter::convertSample (sampleType, waveFunction[(size_t) below]);
-        const auto s1 = Parameter::convertSample (sampleType, waveFunction[(size_t) above % Wavetable::SIZE]);
-        const auto sample = (float) ((double) s0 + ((double) position - below) * (double) (s1 - s0));
+        const auto steps = stepsDueForNextSample (samplesPerStep, simulating);
+        const auto index = (int) position;
+        const auto sample = readout.sample (position, index, steps);
 
         if (targetFrequency != currentFrequency)
         {
@@ -179,48 +466,52 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
                                    || (targetFrequency < currentFrequency && targetFrequency < startFrequency);
 
             if (glideTime != 0.0f && stillGliding)
-                currentFrequency += ((targetFrequency - startFrequency) / glideTime) / sampleRate;
+                currentFrequency += ((targetFrequency - startFrequency) / glideTime) / rate;
             else
                 currentFrequency = targetFrequency;
 
-            readIncrement = (128.0f / sampleRate) * currentFrequency;
+            increment = (128.0f / rate) * currentFrequency;
         }
 
-        const auto x = envelopeLevel * velocityGain * sample;
+        const auto x = level * velocityGain * sample;
+        const auto thisPosition = position;
 
-        readPosition = std::fmod (readIncrement + position, 128.0f);
+        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
+        position = increment + position;
+        if (position >= 128.0f)
+            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
 
         switch (stage)
         {
             case Attack:
-                envelopeLevel = p.attack * envelopeLevel + envelopeLevel;
+                level = attack * level + level;
 
-                if (envelopeLevel >= 1.0f)
+                if (level >= 1.0f)
                 {
-                    envelopeLevel = 1.0f;
+                    level = 1.0f;
                     stage = Decay;
                 }
                 break;
 
             case Decay:
             {
-                const auto gap = envelopeLevel - p.sustain;
-                envelopeLevel = envelopeLevel - gap * p.decay;
+                const auto gap = level - sustain;
+                level = level - gap * decay;
 
                 if (gap < 9.9999994e-8f)
                 {
-                    envelopeLevel = p.sustain;
+                    level = sustain;
                     stage = Sustain;
                 }
                 break;
             }
 
             case Release:
-                envelopeLevel = p.release * envelopeLevel;
+                level = release * level;
 
-                if (envelopeLevel < 9.9999994e-8f)
+                if (level < 9.9999994e-8f)
                 {
-                    envelopeLevel = 0.0f;
+                    level = 0.0f;
                     stage = Idle;
                 }
                 break;
@@ -233,27 +524,39 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
         // the set frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency
         // above twice Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is
         // unstable.
-        auto cutoff = p.filterFrequency + (envelopeLevel - p.sustain) * (p.filterEnvelopeAmount * p.filterFrequency);
-        cutoff = std::max (p.filterFrequency * 0.25f, cutoff);
-        cutoff = std::min (sampleRate * 0.5f - 1.0f, cutoff);
+        auto cutoff = filterFrequency + (level - sustain) * filterRange;
+        cutoff = std::max (lowestCutoff, cutoff);
+        cutoff = std::min (nyquistBound, cutoff);
 
         // The coefficients only change with the cutoff (or the resonance or rate).
-        if (! (cutoff == filterCutoff && p.filterResonance == filterResonance && sampleRate == filterSampleRate))
+        if (! (cutoff == filterCutoff && resonance == filterResonance && rate == filterSampleRate))
         {
-            filter->setCoefficients (juce::IIRCoefficients::makeLowPass ((double) sampleRate, (double) cutoff, (double) p.filterResonance));
+            const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
+            f.b0 = c.coefficients[0];
+            f.b1 = c.coefficients[1];
+            f.b2 = c.coefficients[2];
+            f.a1 = c.coefficients[3];
+            f.a2 = c.coefficients[4];
             filterCutoff = cutoff;
-            filterResonance = p.filterResonance;
-            filterSampleRate = sampleRate;
+            filterResonance = resonance;
+            filterSampleRate = rate;
         }
 
-        const auto y = filter->processSingleSampleRaw (x);
+        auto y = f.b0 * x + f.z1;
+        if (! (y < -1.0e-8f || y > 1.0e-8f))
+            y = 0.0f;
+        f.z1 = f.b1 * x - f.a1 * y + f.z2;
+        f.z2 = f.b2 * x - f.a2 * y;
 
-        left[i] += gains[(size_t) position] * y;
-        right[i] += gains[(size_t) (int) (127.0f - position)] * y;
+        left[i] += gains[index] * y;
+        right[i] += gains[(size_t) (int) (127.0f - thisPosition)] * y;
     }
 
     envelopeState = stage;
-    publishedWave->publish (waveFunction);
+    envelopeLevel = level;
+    readPosition = position;
+    readIncrement = increment;
+    filter = f;
 }
 
 int WavetableOscillator::stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept
@@ -269,20 +572,26 @@ int WavetableOscillator::stepsDueForNextSample (double samplesPerStep, bool simu
         return 0;
 
     auto t = stepAccumulator;
-    auto steps = 0;
 
     if (samplesPerStep >= 1.0)
     {
+        // fmod (t + 1, samplesPerStep): the count stays below samplesPerStep, so t + 1 is below
+        // twice it and the remainder is one exact subtraction.
         t += 1.0;
 
         if (t >= samplesPerStep)
-            steps = 1;
+        {
+            stepAccumulator = t - samplesPerStep;
+            return 1;
+        }
 
-        stepAccumulator = std::fmod (t, samplesPerStep);
-        return steps;
+        stepAccumulator = t;
+        return 0;
     }
 
     // Several steps per sample: the last one may reach into the next sample.
+    auto steps = 0;
+
     while (t < 1.0)
     {
         t += samplesPerStep;
@@ -291,6 +600,63 @@ int WavetableOscillator::stepsDueForNextSample (double samplesPerStep, bool simu
 
     stepAccumulator = t - 1.0;
     return steps;
+}
+
+void WavetableOscillator::rebuildTable() noexcept
+{
+    const auto type = parameters->sampleType;
+
+    switch (type)
+    {
+        case 0:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<0> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
+        case 1:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<1> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
+        case 2:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<2> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
+        default: std::fill (table.begin(), table.end(), 0.0f); break;
+    }
+
+    table[(size_t) gridSize] = table[0];
+    tableSampleType = type;
+    tableCurrent = true;
+}
+
+void WavetableOscillator::enterSpectralForm() noexcept
+{
+    std::complex<float> positionWave[Wavetable::SIZE];
+    std::copy (waveFunction.begin(), waveFunction.end(), positionWave);
+
+    if (inMomentumSpace)
+        GridTransform::unitary (positionWave, false);
+
+    spectralWave.enter (*spectralOperator, positionWave, 0, inMomentumSpace);
+    spectral = true;
+}
+
+void WavetableOscillator::leaveSpectralForm() noexcept
+{
+    spectralWave.toWave (waveFunction.data());
+    spectral = false;
+    tableCurrent = false;
+}
+
+void WavetableOscillator::applyPreStartSpectrally (uint64_t steps) noexcept
+{
+    spectralWave.enter (*spectralOperator, waveFunction.data(), steps, false);
+    spectral = true;
+}
+
+const std::vector<std::complex<float>>& WavetableOscillator::currentWave()
+{
+    if (spectral)
+        spectralWave.toWave (waveFunction.data());
+
+    return waveFunction;
+}
+
+void WavetableOscillator::publish()
+{
+    // Stepping: a copy. Spectral: the wave is formed only when the display has asked for it.
+    if (! spectral || publishedWave->isWanted())
+        publishedWave->publish (currentWave());
 }
 
 bool WavetableOscillator::readPublishedWave (std::vector<std::complex<float>>& destination) const

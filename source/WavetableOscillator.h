@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Parameter.h"
+#include "SpectralOperator.h"
+#include "SpectralWave.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -56,11 +58,19 @@ public:
     void publish (const Wave& wave) noexcept;
 
     /** Reader thread (one at a time). Copies the latest published wave into destination;
-        returns false, leaving destination empty, while nothing has been published.
+        returns false, leaving destination empty, while nothing has been published. Each read
+        asks the writer for a fresh copy.
     */
     bool read (Wave& destination);
 
+    /** Audio thread: whether a reader has asked for a copy since the last publish, or nothing
+        has been published yet. Forming the wave costs a voice in spectral form some work.
+    */
+    bool isWanted() const noexcept { return wanted.load (std::memory_order_relaxed); }
+
 private:
+    std::atomic<bool> wanted { true };
+
     static constexpr int freshBit = 4;
 
     std::array<Wave, 3> slots;
@@ -72,9 +82,19 @@ private:
 /** One voice: a simulated wave function played as a single-cycle wavetable, with glide,
     envelope, an envelope-following low-pass filter and stereo placement by read position.
 
+    The simulation runs in one of two forms, chosen per voice and per rendered span from the
+    settings alone:
+    - stepping: `waveFunction` is advanced by split steps (doTimestep), and its converted samples
+      are kept as a table that the per-sample loop interpolates;
+    - spectral: the wave is held as coefficients in the eigenbasis of the step operator
+      (SpectralOperator). A sample's steps are one rotation of the coefficients, and the two grid
+      points the interpolation needs are two row products, so a sample costs the same at any
+      simulation speed. `waveFunction` is then formed only when wanted (currentWave).
+
     Every member is written by the audio thread only. The display reads `envelopeState` (an
     atomic) and takes its copy of the wave through `readPublishedWave`, which never blocks the
-    audio thread; `waveFunction` itself is not for other threads.
+    audio thread; `waveFunction` itself is not for other threads. Nothing here allocates after
+    construction.
 */
 class WavetableOscillator
 {
@@ -83,6 +103,9 @@ public:
     WavetableOscillator() = default;
 
     explicit WavetableOscillator (const Parameter* parameters);
+
+    /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
+    void reset() noexcept;
 
     /** Starts a note (MIDI note and velocity 0 ... 127) on this voice, whatever its stage. */
     void noteOn (int noteNumber, int velocity);
@@ -96,12 +119,14 @@ public:
         The step is exp (+i dt K) exp (+i dt V): a full potential phase in position space, then
         a full kinetic phase (K = -d2/dx2 on the periodic 128-point grid with unit spacing,
         eigenvalue (2 pi m / 128)^2 for wavenumber index m) in momentum space. Both factors have
-        magnitude 1 and the transforms are unitary, so the norm is kept up to rounding.
+        magnitude 1 and the transforms are unitary, so the norm is kept up to rounding; the
+        rounding is not left to accumulate: the wave is scaled back to the norm it started with.
     */
     void doTimestep (float timestep);
 
     /** Unitary discrete Fourier transform: y_k = N^-1/2 sum_j x_j exp (-+2 pi i jk / N), the minus
-        sign for forward. Forward then backward returns the input up to rounding.
+        sign for forward. Forward then backward returns the input up to rounding. Allocates: not
+        for the audio thread, which uses GridTransform.
     */
     static std::vector<std::complex<float>> fft (std::vector<std::complex<float>> data, bool forward);
 
@@ -111,8 +136,42 @@ public:
     */
     int stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept;
 
+    /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
+        potential and step length, or nullptr while there is none. A voice in spectral form under
+        another operator returns to its wave function first.
+    */
+    void useOperator (const SpectralOperator* op) noexcept;
+
+    /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
+        through it (live use, where operators are built on another thread).
+    */
+    void setPreStartMayWait (bool mayWait) noexcept { preStartMayWait = mayWait; }
+
+    /** The wave function now, in the voice's representation (formed from the coefficients in
+        spectral form). Audio thread, or any thread while no audio runs.
+    */
+    const std::vector<std::complex<float>>& currentWave();
+
+    /** The low-pass coefficients in use (b0, b1, b2, a1, a2, for a0 = 1). */
+    juce::IIRCoefficients getFilterCoefficients() const noexcept
+    {
+        return { (double) filter.b0, (double) filter.b1, (double) filter.b2, 1.0, (double) filter.a1, (double) filter.a2 };
+    }
+
+    bool isSpectral() const noexcept { return spectral; }
+    bool isWaitingForOperator() const noexcept { return waitingForOperator; }
+
     /** Message thread: copies the wave as of the end of the last rendered span. */
     bool readPublishedWave (std::vector<std::complex<float>>& destination) const;
+
+    /** A voice runs in spectral form where a step comes more often than once in this many
+        samples: below it a spectral sample (one rotation, two row products) costs less than
+        the share of a step a sample carries. Measured by the benchmarks.
+    */
+    static constexpr double spectralBelowSamplesPerStep = 8.0;
+
+    /** A pre-start of at least this many steps is applied as one rotation of the coefficients. */
+    static constexpr uint64_t spectralPreStartFromSteps = 24;
 
     int note = -1;
     std::vector<std::complex<float>> waveFunction;
@@ -127,18 +186,53 @@ public:
     float currentFrequency = 0.0f;            // Hz, 0 until the voice has played a note
     float readPosition = 0.0f;                // grid points, 0 <= position < 128
     float readIncrement = 0.0f;               // grid points per sample
-    std::shared_ptr<juce::SingleThreadedIIRFilter> filter;
     double stepAccumulator = 0.0;             // samples counted toward the next step
     double lastSamplesPerTimestep = 0.0;
+    float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
 
 private:
-    /** fft() in place, for the grid length; other lengths fall back to fft(). */
-    static void transformInPlace (std::vector<std::complex<float>>& data, bool forward);
+    template <typename Readout>
+    void renderSpan (Readout& readout, float* left, float* right, int start, int end);
 
-    // What the filter's coefficients were made for; they are remade only when one changes.
+    struct TableReadout;
+    template <uint32_t sampleType>
+    struct SpectralReadout;
+
+    void rebuildTable() noexcept;
+    void enterSpectralForm() noexcept;
+    void leaveSpectralForm() noexcept;
+    void applyPreStartSpectrally (uint64_t steps) noexcept;
+    void startWaitingNote() noexcept;
+    void publish();
+
+
+    // The low-pass biquad (transposed direct form II) and what its coefficients were made for.
+    struct Biquad
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    Biquad filter;
     float filterCutoff = -1.0f;
     float filterResonance = -1.0f;
     float filterSampleRate = -1.0f;
+
+    // Stepping form: the converted samples, with entry 128 repeating entry 0 for the wrap.
+    std::array<float, 129> table {};
+    bool tableCurrent = false;
+    uint32_t tableSampleType = 0;
+
+    // Spectral form: the wave as coefficients under `spectralOperator`.
+    const SpectralOperator* spectralOperator = nullptr;
+    bool spectral = false;
+    SpectralWave spectralWave;
+
+    bool preStartMayWait = false;
+    bool waitingForOperator = false;
+    uint64_t pendingPreStartSteps = 0;
+
+    Parameter::StepPhases otherStepPhases;    // for a step length other than the snapshot's
 
     std::shared_ptr<WaveMailbox> publishedWave;
 };

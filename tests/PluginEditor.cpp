@@ -375,22 +375,21 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
     auto& display = editor->waveTableComponent;
     auto* first = engine.displayedOscillator;
     ASSERT_NE (first, nullptr);
+    EXPECT_EQ (engine.getDisplayedVoice(), first);
     EXPECT_EQ (display.chooseWave(), first->waveFunction);
 
-    // The shown voice goes quiet while the other still sounds.
-    const_cast<WavetableOscillator*> (first)->envelopeState = Idle;
-    auto* second = engine.displayQueue.front();
-    EXPECT_EQ (display.chooseWave(), second->waveFunction);
-    EXPECT_EQ (engine.displayedOscillator, second);
-
-    // Nothing sounding: one empty wave, then the preview.
-    playBlocks ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) }, 20);
-    {
-        const std::lock_guard<std::mutex> lock (engine.displayMutex);
-        engine.displayedOscillator = second;
-    }
+    // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
+    // has moved on, at the end of its next block.
+    first->envelopeState = Idle;
+    auto* second = engine.displayQueue[0];
     EXPECT_TRUE (display.chooseWave().empty());
-    EXPECT_EQ (engine.displayedOscillator, nullptr);
+    playBlocks ({}, 1);
+    EXPECT_EQ (engine.getDisplayedVoice(), second);
+    EXPECT_EQ (display.chooseWave(), second->waveFunction);
+
+    // Nothing sounding: the preview.
+    playBlocks ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) }, 20);
+    EXPECT_EQ (engine.getDisplayedVoice(), nullptr);
     EXPECT_EQ (display.chooseWave(), Wavetable::generate (0, 0.0f, 0.0f).vector());
 }
 

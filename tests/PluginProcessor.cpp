@@ -488,6 +488,9 @@ TEST (GoldenRenders, MatchTheCommittedFingerprints)
 {
     const auto file = fixture ("golden-renders.txt");
     const auto regenerate = juce::SystemStats::getEnvironmentVariable ("VORNELO_WRITE_GOLDEN", {}).isNotEmpty();
+    // VORNELO_GOLDEN_AUDIO_DIR=dir also writes each scene's samples (float32, left then right) to
+    // dir/<scene>.f32, so that two builds can be compared sample by sample.
+    const auto audioDirectory = juce::SystemStats::getEnvironmentVariable ("VORNELO_GOLDEN_AUDIO_DIR", {});
     const auto golden = readGolden (file);
     juce::StringArray lines { "# scene fnv1a64-of-float32-samples peak" };
 
@@ -496,6 +499,14 @@ TEST (GoldenRenders, MatchTheCommittedFingerprints)
         const auto output = renderScene (scene, 512);
         const auto actual = fingerprint (output) + " " + juce::String (output.getMagnitude (0, output.getNumSamples()), 6);
         lines.add (juce::String (scene.name) + " " + actual);
+
+        if (audioDirectory.isNotEmpty())
+        {
+            juce::MemoryBlock samples;
+            for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                samples.append (output.getReadPointer (channel), sizeof (float) * (size_t) output.getNumSamples());
+            juce::File (audioDirectory).getChildFile (juce::String (scene.name) + ".f32").replaceWithData (samples.getData(), samples.getSize());
+        }
 
         EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << scene.name;
 

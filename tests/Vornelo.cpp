@@ -64,10 +64,11 @@ public:
     std::vector<std::string> voices() const
     {
         std::vector<std::string> result;
-        engine.oscillators.forEach ([&result] (const WavetableOscillator& voice)
+        for (size_t i = 0; i < engine.getNumberOfVoices(); ++i)
         {
+            const auto& voice = engine.oscillators[i];
             result.push_back ((voice.note < 0 ? std::string ("-") : std::to_string (voice.note)) + stageLetters[voice.envelopeState]);
-        });
+        }
         return result;
     }
 
@@ -105,10 +106,9 @@ public:
 
     std::vector<int> display()
     {
-        const std::lock_guard<std::mutex> lock (engine.displayMutex);
         std::vector<int> result { indexOf (engine.displayedOscillator) };
-        for (auto* voice : engine.displayQueue)
-            result.push_back (indexOf (voice));
+        for (size_t i = 0; i < engine.displayQueueLength; ++i)
+            result.push_back (indexOf (engine.displayQueue[i]));
         return result;
     }
 

@@ -37,12 +37,29 @@ Parameter defaultSnapshot()
     return processor.parameters;
 }
 
+/** Shape `type` times `amount`, as a potential. */
+std::array<float, 128> scaledShape (unsigned long type, float shift, float scale, float amount)
+{
+    std::array<float, 128> values {};
+    Wavetable::fill (type, shift, scale, values.data());
+    for (auto& v : values)
+        v *= amount;
+    return values;
+}
+
+/** Sets the snapshot's potential and the step phases made from it, as Parameter::update does. */
+void usePotential (Parameter& snapshot, const std::array<float, 128>& potential)
+{
+    snapshot.potential = potential;
+    snapshot.stepPhases.build (snapshot.potential, snapshot.timestep);
+}
+
 class VoiceTest : public ::testing::Test
 {
 protected:
     VoiceTest()
     {
-        snapshot.potential = list<float> (Wavetable::SIZE, [] (size_t) { return 0.0f; });
+        snapshot.potential.fill (0.0f);
         voice.sampleRate = 48000.0f;
     }
 
@@ -85,7 +102,7 @@ TEST (Solver, TransformSignConvention)
 
 TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
 {
-    snapshot.potential = Wavetable::generate (3, 0.2f, 0.0f).map<float> ([] (std::complex<float> z) { return 37.0f * z.real(); });
+    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
 
     for (const auto momentum : { false, true })
     {
@@ -117,6 +134,7 @@ TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
     EXPECT_LT (maximumDifference (voice.waveFunction, initial), 1.0e-6);
 
     voice.waveFunction = Wave (128, { 0.5f, -0.25f });
+    voice.normToKeep = -1.0f; // a new wave: the steps keep its own norm
     voice.doTimestep (0.1f);
     EXPECT_LT (maximumDifference (voice.waveFunction, Wave (128, { 0.5f, -0.25f })), 1.0e-6);
 }
@@ -139,7 +157,7 @@ TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
 
 TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
 {
-    snapshot.potential = Wavetable::generate (4, 0.0f, 0.5f).map<float> ([] (std::complex<float> z) { return 0.2f * z.real(); });
+    usePotential (snapshot, scaledShape (4, 0.0f, 0.5f, 0.2f));
     const auto start = Wavetable::generate (1, 0.0f, 0.0f).to<std::complex<float>>().vector();
 
     WavetableOscillator momentumVoice (&snapshot);
@@ -334,7 +352,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
     render (1);
 
     const auto low = juce::IIRCoefficients::makeLowPass (48000.0, 250.0, (double) snapshot.filterResonance);
-    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), low));
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), low));
 
     snapshot.filterFrequency = 20000.0f;
     snapshot.sustain = 0.0f;
@@ -342,7 +360,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
     voice.envelopeState = Sustain;
     render (1);
     const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
-    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), high));
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), high));
 }
 
 TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
@@ -353,7 +371,7 @@ TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
     render (8000);
 
     const auto nyquist = juce::IIRCoefficients::makeLowPass (8000.0, 3999.0, (double) snapshot.filterResonance);
-    EXPECT_TRUE (sameCoefficients (voice.filter->getCoefficients(), nyquist));
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), nyquist));
 
     for (const auto* channel : { &left, &right })
         for (const auto sample : *channel)
@@ -363,7 +381,8 @@ TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
 {
     snapshot.sampleType = 0;
-    snapshot.stereoGains = list<float> (128, [] (size_t n) { return (float) n + 1.0f; });
+    for (size_t n = 0; n < 128; ++n)
+        snapshot.stereoGains[n] = (float) n + 1.0f;
     voice.noteOn (60, 127);
     voice.waveFunction = Wave (128, 0.0f);
     voice.waveFunction[127] = 2.0f;
@@ -374,7 +393,7 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     snapshot.sustain = 0.5f;
 
     render (1);
-    const auto b0 = voice.filter->getCoefficients().coefficients[0];
+    const auto b0 = voice.getFilterCoefficients().coefficients[0];
     const auto y = b0 * (0.5f * 1.0f * 3.0f);
     EXPECT_FLOAT_EQ (left[0], 128.0f * y);
     EXPECT_FLOAT_EQ (right[0], 1.0f * y);
@@ -383,7 +402,7 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
 TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
 {
     snapshot.preStartTimesteps = 5;
-    snapshot.potential = Wavetable::generate (3, 0.0f, 0.0f).map<float> ([] (std::complex<float> z) { return 3.0f * z.real(); });
+    usePotential (snapshot, scaledShape (3, 0.0f, 0.0f, 3.0f));
     snapshot.fft = true;
     snapshot.waveType = 2;
 
@@ -394,7 +413,7 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
 
     voice.noteOn (60, 127);
     EXPECT_TRUE (voice.inMomentumSpace);
-    EXPECT_EQ (voice.waveFunction, WavetableOscillator::fft (reference.waveFunction, true));
+    EXPECT_LT (maximumDifference (voice.waveFunction, WavetableOscillator::fft (reference.waveFunction, true)), 1.0e-6);
     EXPECT_EQ (voice.readPosition, 0.0f);
 
     render (50);

@@ -1,0 +1,153 @@
+#include "GridTransform.h"
+
+#include "Vectorised.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr int N = GridTransform::size;
+constexpr int half = N / 2;
+constexpr int stages = 7;
+
+/** Stage s multiplies the difference of pair t by exp (-2 pi i e / 128), e = (t >> s) << s. */
+struct Tables
+{
+    alignas (64) std::array<std::array<float, half>, stages> real {};
+    alignas (64) std::array<std::array<float, half>, stages> imag {};
+    std::array<int, N> reversed {};
+
+    Tables()
+    {
+        for (int s = 0; s < stages; ++s)
+        {
+            for (int t = 0; t < half; ++t)
+            {
+                const auto angle = -6.283185307179586476925 * (double) ((t >> s) << s) / (double) N;
+                real[(size_t) s][(size_t) t] = (float) std::cos (angle);
+                imag[(size_t) s][(size_t) t] = (float) std::sin (angle);
+            }
+        }
+
+        for (int i = 0; i < N; ++i)
+        {
+            auto r = 0;
+            for (int bit = 0; bit < stages; ++bit)
+                r |= ((i >> bit) & 1) << (stages - 1 - bit);
+            reversed[(size_t) i] = r;
+        }
+    }
+};
+
+const Tables tables;
+
+inline void forwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+{
+    const auto* wr = tables.real[(size_t) s].data();
+    const auto* wi = tables.imag[(size_t) s].data();
+
+    for (int t = 0; t < half; ++t)
+    {
+        const auto ar = xr[t], ai = xi[t];
+        const auto br = xr[t + half], bi = xi[t + half];
+        const auto dr = ar - br, di = ai - bi;
+        yr[2 * t] = ar + br;
+        yi[2 * t] = ai + bi;
+        yr[2 * t + 1] = dr * wr[t] - di * wi[t];
+        yi[2 * t + 1] = dr * wi[t] + di * wr[t];
+    }
+}
+
+inline void backwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+{
+    const auto* wr = tables.real[(size_t) s].data();
+    const auto* wi = tables.imag[(size_t) s].data();
+
+    for (int t = 0; t < half; ++t)
+    {
+        const auto ar = xr[2 * t], ai = xi[2 * t];
+        const auto cr = xr[2 * t + 1], ci = xi[2 * t + 1];
+        const auto br = cr * wr[t] + ci * wi[t];
+        const auto bi = ci * wr[t] - cr * wi[t];
+        yr[t] = ar + br;
+        yi[t] = ai + bi;
+        yr[t + half] = ar - br;
+        yi[t + half] = ai - bi;
+    }
+}
+
+// Seven stages alternate between the two buffers, ending in `out`.
+VORNELO_VECTORISED
+void forwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    forwardStage (0, ar, ai, br, bi);
+    forwardStage (1, br, bi, ar, ai);
+    forwardStage (2, ar, ai, br, bi);
+    forwardStage (3, br, bi, ar, ai);
+    forwardStage (4, ar, ai, br, bi);
+    forwardStage (5, br, bi, ar, ai);
+    forwardStage (6, ar, ai, br, bi);
+}
+
+VORNELO_VECTORISED
+void backwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    backwardStage (6, ar, ai, br, bi);
+    backwardStage (5, br, bi, ar, ai);
+    backwardStage (4, ar, ai, br, bi);
+    backwardStage (3, br, bi, ar, ai);
+    backwardStage (2, ar, ai, br, bi);
+    backwardStage (1, br, bi, ar, ai);
+    backwardStage (0, ar, ai, br, bi);
+}
+} // namespace
+
+void GridTransform::forward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+{
+    forwardKernel (inReal, inImag, outReal, outImag);
+}
+
+void GridTransform::backward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+{
+    backwardKernel (inReal, inImag, outReal, outImag);
+}
+
+int GridTransform::bitReversed (int index) noexcept
+{
+    return tables.reversed[(size_t) (index & (N - 1))];
+}
+
+void GridTransform::unitary (std::complex<float>* data, bool isForward) noexcept
+{
+    alignas (64) float ar[N], ai[N], br[N], bi[N];
+    const auto scale = (float) (1.0 / std::sqrt ((double) N));
+    const auto* reversed = tables.reversed.data();
+
+    if (isForward)
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            ar[i] = data[i].real();
+            ai[i] = data[i].imag();
+        }
+
+        forward (ar, ai, br, bi);
+
+        for (int k = 0; k < N; ++k)
+            data[k] = { br[reversed[k]] * scale, bi[reversed[k]] * scale };
+    }
+    else
+    {
+        for (int k = 0; k < N; ++k)
+        {
+            ar[reversed[k]] = data[k].real();
+            ai[reversed[k]] = data[k].imag();
+        }
+
+        backward (ar, ai, br, bi);
+
+        for (int i = 0; i < N; ++i)
+            data[i] = { br[i] * scale, bi[i] * scale };
+    }
+}

@@ -1,0 +1,453 @@
+#include "SpectralOperator.h"
+
+#include "GridTransform.h"
+#include "PluginProcessor.h"
+#include "TestHelpers.h"
+#include "Wavetable.h"
+#include "WavetableOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using Wave = std::vector<std::complex<float>>;
+using ExactWave = std::vector<std::complex<double>>;
+using Matrix = std::vector<std::complex<double>>; // 128 x 128, row-major
+
+constexpr int N = 128;
+
+Matrix multiply (const Matrix& a, const Matrix& b)
+{
+    Matrix c ((size_t) (N * N));
+    for (int i = 0; i < N; ++i)
+        for (int k = 0; k < N; ++k)
+        {
+            const auto aik = a[(size_t) (i * N + k)];
+            for (int j = 0; j < N; ++j)
+                c[(size_t) (i * N + j)] += aik * b[(size_t) (k * N + j)];
+        }
+    return c;
+}
+
+/** U^steps in double precision, by repeated squaring. */
+Matrix power (Matrix u, uint64_t steps)
+{
+    Matrix result ((size_t) (N * N));
+    for (int i = 0; i < N; ++i)
+        result[(size_t) (i * N + i)] = 1.0;
+
+    for (; steps > 0; steps >>= 1)
+    {
+        if (steps & 1)
+            result = multiply (result, u);
+        u = multiply (u, u);
+    }
+    return result;
+}
+
+ExactWave applyMatrix (const Matrix& m, const ExactWave& wave)
+{
+    ExactWave out ((size_t) N);
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            out[(size_t) i] += m[(size_t) (i * N + j)] * wave[(size_t) j];
+    return out;
+}
+
+/** The reference: the same step (the same phase angles) applied `steps` times in double
+    precision, one split step at a time with unit-modulus phases.
+*/
+ExactWave steppedInDouble (const SpectralOperator::Key& key, ExactWave wave, uint64_t steps)
+{
+    const auto u = SpectralOperator::stepMatrix (key);
+    for (uint64_t s = 0; s < steps; ++s)
+        wave = applyMatrix (u, wave);
+    return wave;
+}
+
+double relativeRms (const Wave& actual, const ExactWave& expected)
+{
+    double difference = 0.0, reference = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        difference += std::norm (std::complex<double> (actual[i]) - expected[i]);
+        reference += std::norm (expected[i]);
+    }
+    return std::sqrt (difference / reference);
+}
+
+double norm (const Wave& wave)
+{
+    double sum = 0.0;
+    for (const auto z : wave)
+        sum += std::norm (std::complex<double> (z));
+    return sum;
+}
+
+std::array<float, N> shape (unsigned long type, float shift, float scale, float amount)
+{
+    std::array<float, N> values {};
+    Wavetable::fill (type, shift, scale, values.data());
+    for (auto& v : values)
+        v *= amount;
+    return values;
+}
+
+/** A potential, a step length and an initial wave the contracts are checked on. */
+struct Case
+{
+    const char* name;
+    std::array<float, N> potential;
+    float timestep;
+    int waveType;
+};
+
+const Case cases[] = {
+    { "free particle (degenerate pairs)", shape (0, 0.0f, 0.0f, 0.0f), 0.1f, 0 },
+    { "harmonic trap", shape (3, 0.0f, 0.0f, 100.0f), 0.1f, 0 },
+    { "barrier", shape (4, 0.0f, 0.5f, 1.0f), 0.01f, 5 },
+    { "sine well, long steps", shape (1, 0.3f, -0.2f, -20.0f), 100.0f, 6 },
+    { "two shapes", [] { auto p = shape (5, 0.1f, 0.4f, 37.0f); auto q = shape (2, -0.5f, 0.0f, -8.0f); for (int i = 0; i < N; ++i) p[(size_t) i] += q[(size_t) i]; return p; }(), 0.03f, 2 },
+};
+
+SpectralOperator::Key keyOf (const Case& c)
+{
+    SpectralOperator::Key key;
+    key.potential = c.potential;
+    key.timestep = c.timestep;
+    return key;
+}
+
+/** A snapshot at the defaults, with the case's potential and step, sustaining at level 1. */
+Parameter snapshotFor (const Case& c, double samplesPerStep)
+{
+    VorneloAudioProcessor processor;
+    auto p = processor.parameters;
+    p.potential = c.potential;
+    p.timestep = c.timestep;
+    p.stepPhases.build (p.potential, p.timestep);
+    p.samplesPerTimestep = (float) samplesPerStep;
+    p.waveType = c.waveType;
+    p.preStartTimesteps = 0;
+    p.sustain = 1.0f;
+    return p;
+}
+
+ExactWave initialWave (int waveType)
+{
+    ExactWave wave ((size_t) N);
+    const auto values = shape ((unsigned long) waveType, 0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < N; ++i)
+        wave[(size_t) i] = values[(size_t) i];
+    return wave;
+}
+
+/** Renders `samples` samples of one note on a voice and returns its wave in position space. */
+Wave renderVoice (WavetableOscillator& voice, int samples)
+{
+    std::vector<float> left ((size_t) samples), right ((size_t) samples);
+    voice.renderSamples (left.data(), right.data(), 0, samples);
+    auto wave = voice.currentWave();
+    if (voice.inMomentumSpace)
+        GridTransform::unitary (wave.data(), false);
+    return wave;
+}
+} // namespace
+
+//==============================================================================
+TEST (GridTransform, MatchesTheReferenceTransform)
+{
+    Wave wave ((size_t) N);
+    for (int i = 0; i < N; ++i)
+        wave[(size_t) i] = { std::sin (0.37f * (float) i) + 0.1f, std::cos (1.3f * (float) (i * i % 17)) };
+
+    const auto expected = WavetableOscillator::fft (wave, true);
+    float re[N], im[N];
+    for (int i = 0; i < N; ++i)
+    {
+        re[i] = wave[(size_t) i].real();
+        im[i] = wave[(size_t) i].imag();
+    }
+
+    // The spectrum comes in bit-reversed order.
+    float sr[N], si[N];
+    GridTransform::forward (re, im, sr, si);
+    const auto scale = 1.0f / std::sqrt ((float) N);
+    for (int k = 0; k < N; ++k)
+    {
+        const auto slot = GridTransform::bitReversed (k);
+        EXPECT_NEAR (sr[slot] * scale, expected[(size_t) k].real(), 2.0e-6f) << k;
+        EXPECT_NEAR (si[slot] * scale, expected[(size_t) k].imag(), 2.0e-6f) << k;
+    }
+
+    GridTransform::backward (sr, si, re, im);
+    for (int i = 0; i < N; ++i)
+    {
+        EXPECT_NEAR (re[i] / (float) N, wave[(size_t) i].real(), 1.0e-6f) << i;
+        EXPECT_NEAR (im[i] / (float) N, wave[(size_t) i].imag(), 1.0e-6f) << i;
+    }
+
+    for (const auto forward : { true, false })
+    {
+        auto unitary = wave;
+        GridTransform::unitary (unitary.data(), forward);
+        const auto reference = WavetableOscillator::fft (wave, forward);
+        for (int k = 0; k < N; ++k)
+            EXPECT_LT (std::abs (unitary[(size_t) k] - reference[(size_t) k]), 2.0e-6f) << k;
+    }
+}
+
+TEST (SpectralOperator, IsUnitaryAndReproducesOneStep)
+{
+    for (const auto& c : cases)
+    {
+        const auto key = keyOf (c);
+        const SpectralOperator op (key);
+        const auto start = initialWave (c.waveType);
+        Wave wave ((size_t) N);
+        for (int i = 0; i < N; ++i)
+            wave[(size_t) i] = (std::complex<float>) start[(size_t) i];
+
+        double re[N], im[N];
+        op.toCoefficients (wave.data(), re, im);
+
+        double coefficientNorm = 0.0;
+        for (int j = 0; j < N; ++j)
+            coefficientNorm += re[j] * re[j] + im[j] * im[j];
+        EXPECT_NEAR (coefficientNorm, norm (wave), 1.0e-12 * norm (wave)) << c.name;
+
+        Wave back ((size_t) N);
+        op.toWave (re, im, back.data());
+        EXPECT_LT (relativeRms (back, start), 1.0e-6) << c.name;
+
+        for (int j = 0; j < N; ++j)
+        {
+            const auto z = std::complex<double> (re[j], im[j]) * std::polar (1.0, op.theta[(size_t) j]);
+            re[j] = z.real();
+            im[j] = z.imag();
+        }
+
+        op.toWave (re, im, back.data());
+        EXPECT_LT (relativeRms (back, steppedInDouble (key, start, 1)), 1.0e-6) << c.name;
+    }
+}
+
+// The contract of the spectral form: within 1e-5 (relative RMS) of the double-precision reference
+// after a million steps, in position and in momentum space.
+TEST (SpectralOperator, VoiceStaysOnTheDoubleReferenceForAMillionSteps)
+{
+    constexpr uint64_t steps = 1000000;
+
+    for (const auto& c : cases)
+    {
+        const auto key = keyOf (c);
+        const SpectralOperator op (key);
+        const auto expected = applyMatrix (power (SpectralOperator::stepMatrix (key), steps), initialWave (c.waveType));
+
+        for (const auto momentum : { false, true })
+        {
+            // 16 steps a sample, exactly: the first sample after the setting runs none.
+            auto snapshot = snapshotFor (c, 1.0 / 16.0);
+            snapshot.fft = momentum;
+            WavetableOscillator voice (&snapshot);
+            voice.sampleRate = 48000.0f;
+            voice.useOperator (&op);
+            voice.noteOn (60, 100);
+
+            const auto wave = renderVoice (voice, (int) (steps / 16) + 1);
+            EXPECT_TRUE (voice.isSpectral());
+            EXPECT_LT (relativeRms (wave, expected), 1.0e-5) << c.name << (momentum ? ", momentum space" : "");
+        }
+    }
+}
+
+// Repeated squaring and plain stepping agree, so the reference above is the stepped one.
+TEST (SpectralOperator, SquaredReferenceEqualsSteppedReference)
+{
+    const auto key = keyOf (cases[3]);
+    const auto start = initialWave (cases[3].waveType);
+    const auto stepped = steppedInDouble (key, start, 3000);
+    const auto squared = applyMatrix (power (SpectralOperator::stepMatrix (key), 3000), start);
+
+    double difference = 0.0;
+    for (int i = 0; i < N; ++i)
+        difference = std::max (difference, std::abs (stepped[(size_t) i] - squared[(size_t) i]));
+    EXPECT_LT (difference, 1.0e-10);
+}
+
+// A held note kept its level only to single-precision rounding, some 1e-7 a step: at 10^6 steps a
+// second a note faded by a quarter within seconds. Both forms now keep the norm.
+TEST (SpectralOperator, NormIsKeptForTenMillionStepsInBothForms)
+{
+    constexpr uint64_t steps = 10000000;
+    const auto& c = cases[1];
+    const SpectralOperator op (keyOf (c));
+
+    for (const auto spectral : { true, false })
+    {
+        auto snapshot = snapshotFor (c, 1.0 / 128.0);
+        WavetableOscillator voice (&snapshot);
+        voice.sampleRate = 48000.0f;
+        voice.useOperator (spectral ? &op : nullptr);
+        voice.noteOn (60, 100);
+        const auto before = norm (voice.waveFunction);
+
+        Wave wave;
+
+        if (spectral)
+        {
+            wave = renderVoice (voice, (int) (steps / 128) + 1);
+        }
+        else
+        {
+            for (uint64_t s = 0; s < steps; ++s)
+                voice.doTimestep (snapshot.timestep);
+            wave = voice.waveFunction;
+        }
+
+        EXPECT_EQ (voice.isSpectral(), spectral);
+        EXPECT_NEAR (norm (wave), before, 1.0e-4 * before) << (spectral ? "spectral" : "stepping");
+    }
+}
+
+// Both forms follow the same operator. The stepping form works in single precision, whose
+// rounded phase factors put it off the reference by some 1e-7 a step; it runs only where steps
+// are rare (a step every 8 samples or more).
+TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
+{
+    constexpr uint64_t steps = 8000;
+
+    for (const auto& c : cases)
+    {
+        const auto key = keyOf (c);
+        const SpectralOperator op (key);
+        const auto expected = applyMatrix (power (SpectralOperator::stepMatrix (key), steps), initialWave (c.waveType));
+        auto snapshot = snapshotFor (c, 0.25);
+        WavetableOscillator stepping (&snapshot), spectral (&snapshot);
+
+        for (auto* voice : { &stepping, &spectral })
+        {
+            voice->sampleRate = 48000.0f;
+            voice->useOperator (voice == &spectral ? &op : nullptr);
+            voice->noteOn (60, 100);
+        }
+
+        // Four steps a sample; the first sample runs none.
+        const auto samples = (int) (steps / 4) + 1;
+        EXPECT_LT (relativeRms (renderVoice (spectral, samples), expected), 1.0e-5) << c.name;
+        EXPECT_LT (relativeRms (renderVoice (stepping, samples), expected), 1.0e-7 * (double) steps) << c.name;
+        EXPECT_FALSE (stepping.isSpectral());
+        EXPECT_TRUE (spectral.isSpectral());
+    }
+}
+
+// A pre-start of any length costs one rotation and lands on the reference.
+TEST (SpectralOperator, LongPreStartIsOneRotation)
+{
+    const auto& c = cases[2];
+    const auto key = keyOf (c);
+    const SpectralOperator op (key);
+    auto snapshot = snapshotFor (c, 1000.0);
+    snapshot.preStartTimesteps = 100000;
+    snapshot.schroedinger = false;
+
+    WavetableOscillator voice (&snapshot);
+    voice.sampleRate = 48000.0f;
+    voice.useOperator (&op);
+    voice.noteOn (60, 100);
+
+    const auto expected = applyMatrix (power (SpectralOperator::stepMatrix (key), 100000), initialWave (c.waveType));
+    EXPECT_LT (relativeRms (voice.currentWave(), expected), 1.0e-5);
+
+    // The simulation is off: the voice plays the pre-started wave as a static table.
+    const auto played = renderVoice (voice, 64);
+    EXPECT_FALSE (voice.isSpectral());
+    EXPECT_LT (relativeRms (played, expected), 1.0e-5);
+}
+
+//==============================================================================
+namespace
+{
+juce::AudioBuffer<float> renderHeldNote (bool offline, const std::vector<std::pair<const char*, float>>& settings, int seconds)
+{
+    VorneloAudioProcessor processor;
+    for (const auto& [id, value] : settings)
+        setParameter (processor, id, value);
+
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    juce::ignoreUnused (offline);
+    return OfflineRenderer::render (processor, notes, 48000 * seconds, 48000.0, 512);
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += (double) buffer.getSample (0, i) * (double) buffer.getSample (0, i);
+    return std::sqrt (sum / (to - from));
+}
+} // namespace
+
+TEST (SpectralProcessor, HeldNoteKeepsItsLevelAtTheTopSpeed)
+{
+    const auto output = renderHeldNote (true, { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f },
+                                                { "Sustain", 1.0f }, { "Reverb Mix", 0.0f }, { "Attack", 0.001f } }, 4);
+    const auto early = rms (output, 24000, 48000);
+    const auto late = rms (output, 168000, 192000);
+    ASSERT_GT (early, 0.0);
+    EXPECT_NEAR (late / early, 1.0, 0.01);
+}
+
+// Live, a new potential is decomposed on the builder's thread; the voices step meanwhile, and a
+// note with a long pre-start waits for the operator instead of stalling the block.
+TEST (SpectralProcessor, LiveChangesAreDecomposedOffTheAudioThread)
+{
+    VorneloAudioProcessor processor;
+    setParameter (processor, "Simulated sec / Real sec", 2000.0f);
+    setParameter (processor, "Timesteps / Simulated sec", 100.0f);
+    setParameter (processor, "Reverb Mix", 0.0f);
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_FALSE (processor.isNonRealtime());
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+
+    const auto& first = processor.engine.oscillators[0];
+    ASSERT_NE (processor.engine.operators.current(), nullptr);
+    EXPECT_TRUE (first.isSpectral());
+
+    setParameter (processor, "Potential Amount 1", 50.0f);
+    setParameter (processor, "Pre-start simulated sec", 1000.0f);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+
+    const auto& second = processor.engine.oscillators[1];
+    EXPECT_EQ (processor.engine.operators.current(), nullptr);
+    EXPECT_FALSE (first.isSpectral());
+    EXPECT_TRUE (second.isWaitingForOperator());
+
+    midi.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    while (processor.engine.operators.current() == nullptr && std::chrono::steady_clock::now() < deadline)
+    {
+        processor.processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    ASSERT_NE (processor.engine.operators.current(), nullptr);
+    EXPECT_EQ (processor.engine.operators.current()->key.potential, processor.parameters.potential);
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (first.isSpectral());
+    EXPECT_FALSE (second.isWaitingForOperator());
+    EXPECT_TRUE (second.isSpectral());
+    EXPECT_GT (buffer.getMagnitude (0, 256), 0.0f);
+}
