@@ -14,6 +14,7 @@ struct Load
 {
     double cpuPerAudioSecond = 0.0;   // the real-time factor
     double worstBlockVsBudget = 0.0;  // the slowest block against the time it lasts
+    double firstBlockVsBudget = 0.0;  // the block with the note-ons
 };
 
 /** Plays `notes` for `seconds` through a prepared processor in blocks of 512 at 48 kHz, as a host
@@ -39,7 +40,10 @@ Load play (juce::AudioProcessor& processor, const int* notes, int count, double 
         buffer.clear();
         processor.processBlock (buffer, midi);
         midi.clear();
-        load.worstBlockVsBudget = std::max (load.worstBlockVsBudget, (threadCpuSeconds() - before) / (blockSize / rate));
+        const auto share = (threadCpuSeconds() - before) / (blockSize / rate);
+        load.worstBlockVsBudget = std::max (load.worstBlockVsBudget, share);
+        if (b == 0)
+            load.firstBlockVsBudget = share;
     }
 
     load.cpuPerAudioSecond = (threadCpuSeconds() - start) / (blocks * blockSize / rate);
@@ -48,28 +52,18 @@ Load play (juce::AudioProcessor& processor, const int* notes, int count, double 
 }
 
 /** The peer: mda JX10, a lean classic polyphonic synth, hosted as LV2 in this process. */
-double peerChordLoad()
+std::unique_ptr<juce::AudioPluginInstance> loadPeer()
 {
-    static const auto load = []
-    {
-        juce::LV2PluginFormat format;
-        format.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false);
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, "http://drobilla.net/plugins/mda/JX10");
+    juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false);
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, "http://drobilla.net/plugins/mda/JX10");
 
-        if (types.isEmpty())
-            return 0.0;
+    if (types.isEmpty())
+        return nullptr;
 
-        juce::String error;
-        auto peer = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-
-        if (peer == nullptr)
-            return 0.0;
-
-        return bestOf (3, [&] { return play (*peer, chord, 8, 4.0).cpuPerAudioSecond; });
-    }();
-
-    return load;
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], rate, blockSize, error);
 }
 
 std::unique_ptr<VorneloAudioProcessor> vorneloWith (std::initializer_list<std::pair<const char*, float>> settings)
@@ -85,25 +79,32 @@ std::unique_ptr<VorneloAudioProcessor> vorneloWith (std::initializer_list<std::p
 } // namespace
 
 // The 8-note chord, 4 s, against mda JX10 playing the same chord: at the defaults (reverb off) and
-// at the top simulation speed (10^6 steps a second a voice).
+// at the top simulation speed (10^6 steps a second a voice). The two take turns, five times, and
+// the least disturbed run of each counts.
 static void chordAgainstPeer (benchmark::State& state)
 {
     const auto topSpeed = state.range (0) != 0;
-    const auto peer = peerChordLoad();
-    Load load;
+    auto peer = loadPeer();
+    auto peerLoad = 1.0e9, ownLoad = 1.0e9;
 
     for (auto _ : state)
     {
-        auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
-                                  : vorneloWith ({ { "Reverb Mix", 0.0f } });
-        load = play (*processor, chord, 8, 4.0);
+        for (int round = 0; round < 5; ++round)
+        {
+            if (peer != nullptr)
+                peerLoad = std::min (peerLoad, play (*peer, chord, 8, 4.0).cpuPerAudioSecond);
+
+            auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
+                                      : vorneloWith ({ { "Reverb Mix", 0.0f } });
+            ownLoad = std::min (ownLoad, play (*processor, chord, 8, 4.0).cpuPerAudioSecond);
+        }
     }
 
-    state.counters["realtime_factor"] = load.cpuPerAudioSecond;
-    state.counters["peer_realtime_factor"] = peer;
-    state.counters["vs_jx10"] = peer > 0.0 ? load.cpuPerAudioSecond / peer : 0.0;
+    state.counters["realtime_factor"] = ownLoad;
+    state.counters["peer_realtime_factor"] = peer != nullptr ? peerLoad : 0.0;
+    state.counters["vs_jx10"] = peer != nullptr ? ownLoad / peerLoad : 0.0;
 }
-BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // 64 voices at the top speed, 4 s: the share of real time, and the slowest block against its budget.
 static void voices64TopSpeed (benchmark::State& state)
@@ -123,6 +124,7 @@ static void voices64TopSpeed (benchmark::State& state)
 
     state.counters["vs_realtime"] = load.cpuPerAudioSecond;
     state.counters["worst_block_vs_budget"] = load.worstBlockVsBudget;
+    state.counters["note_on_block_vs_budget"] = load.firstBlockVsBudget;
 }
 BENCHMARK (voices64TopSpeed)->Unit (benchmark::kMillisecond)->Iterations (2);
 

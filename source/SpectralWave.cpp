@@ -4,58 +4,93 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 constexpr int lanes = 8;
 constexpr double twoPi = 6.283185307179586476925;
 
-inline float sumLanes (const float* lane) noexcept
+// Eight floats as one value: every instruction set the kernel is built for computes these
+// lane by lane, in the same order, so the results are the same everywhere.
+using Lanes = float __attribute__ ((vector_size (32)));
+
+inline Lanes load (const float* p) noexcept
 {
-    return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
 
-/** c *= r (unless r is null), then the products of c with rows a and b, each summed in eight
-    lanes and then in a fixed order: the same result from every instruction set.
+inline void store (float* p, Lanes v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** The sums of the lanes of a, b, c and d, each as ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
+inline void sumLanes (Lanes a, Lanes b, Lanes c, Lanes d, float* out) noexcept
+{
+    const Lanes ab = __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Lanes cd = __builtin_shufflevector (c, d, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Lanes half = __builtin_shufflevector (ab, cd, 0, 1, 4, 5, 8, 9, 12, 13) + __builtin_shufflevector (ab, cd, 2, 3, 6, 7, 10, 11, 14, 15);
+    const Lanes sums = __builtin_shufflevector (half, half, 0, 2, 4, 6, 0, 2, 4, 6) + __builtin_shufflevector (half, half, 1, 3, 5, 7, 1, 3, 5, 7);
+    out[0] = sums[0];
+    out[1] = sums[1];
+    out[2] = sums[2];
+    out[3] = sums[3];
+}
+
+/** For each sample n: c *= turns[n] (unless it is null), then the products of c with rows
+    a[n] and b[n].
 */
 VORNELO_VECTORISED
-void turnAndReadTwoRows (int count, float* __restrict cr, float* __restrict ci, const float* __restrict rr, const float* __restrict ri,
-                         const float* __restrict ar, const float* __restrict ai,
-                         const float* __restrict br, const float* __restrict bi, float* __restrict out) noexcept
+void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int samples,
+                      const float* const* turns, const float* const* rowsA, const float* const* rowsB,
+                      float* __restrict out) noexcept
 {
-    float s0[lanes] {}, s1[lanes] {}, s2[lanes] {}, s3[lanes] {};
+    constexpr int size = SpectralWave::size;
 
-    if (rr != nullptr)
+    for (int n = 0; n < samples; ++n)
     {
-        for (int j = 0; j < count; j += lanes)
+        const auto* ar = rowsA[n];
+        const auto* ai = rowsA[n] + size;
+        const auto* br = rowsB[n];
+        const auto* bi = rowsB[n] + size;
+        Lanes s0 {}, s1 {}, s2 {}, s3 {};
+
+        if (const auto* turn = turns[n])
         {
-            for (int l = 0; l < lanes; ++l)
+            for (int j = 0; j < count; j += lanes)
             {
-                const auto k = j + l;
-                const auto r = cr[k] * rr[k] - ci[k] * ri[k];
-                const auto i = cr[k] * ri[k] + ci[k] * rr[k];
-                cr[k] = r;
-                ci[k] = i;
+                const auto xr = load (cr + j), xi = load (ci + j);
+                const auto rr = load (turn + j), ri = load (turn + size + j);
+                const auto r = xr * rr - xi * ri;
+                const auto i = xr * ri + xi * rr;
+                store (cr + j, r);
+                store (ci + j, i);
+
+                const auto pr = load (ar + j), pi = load (ai + j), qr = load (br + j), qi = load (bi + j);
+                s0 += pr * r - pi * i;
+                s1 += pr * i + pi * r;
+                s2 += qr * r - qi * i;
+                s3 += qr * i + qi * r;
             }
         }
-    }
-
-    for (int j = 0; j < count; j += lanes)
-    {
-        for (int l = 0; l < lanes; ++l)
+        else
         {
-            const auto k = j + l;
-            s0[l] += ar[k] * cr[k] - ai[k] * ci[k];
-            s1[l] += ar[k] * ci[k] + ai[k] * cr[k];
-            s2[l] += br[k] * cr[k] - bi[k] * ci[k];
-            s3[l] += br[k] * ci[k] + bi[k] * cr[k];
+            for (int j = 0; j < count; j += lanes)
+            {
+                const auto r = load (cr + j), i = load (ci + j);
+                const auto pr = load (ar + j), pi = load (ai + j), qr = load (br + j), qi = load (bi + j);
+                s0 += pr * r - pi * i;
+                s1 += pr * i + pi * r;
+                s2 += qr * r - qi * i;
+                s3 += qr * i + qi * r;
+            }
         }
-    }
 
-    out[0] = sumLanes (s0);
-    out[1] = sumLanes (s1);
-    out[2] = sumLanes (s2);
-    out[3] = sumLanes (s3);
+        sumLanes (s0, s1, s2, s3, out + 4 * n);
+    }
 }
 } // namespace
 
@@ -116,6 +151,7 @@ void SpectralWave::enter (const SpectralOperator& newOperator, const std::comple
     stepsSinceRefresh = 0;
     samplesSinceRefresh = 0;
     packed = {};
+    allRowsPacked = false;
     rotations[0].valid = rotations[1].valid = false;
 }
 
@@ -125,6 +161,7 @@ void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
     {
         momentum = momentumSpace;
         packed = {};
+        allRowsPacked = false;
     }
 }
 
@@ -142,25 +179,64 @@ void SpectralWave::toWave (std::complex<float>* wave) const noexcept
     op->toWave (re, im, momentum, wave);
 }
 
-void SpectralWave::advanceAndRead (int steps, int point, float* out) noexcept
+void SpectralWave::advanceAndRead (const int* steps, const int* points, int count, float* out) noexcept
 {
-    if (samplesSinceRefresh == refreshInterval)
-        refresh();
+    constexpr int most = refreshInterval;
+    const float* turns[most];
+    const float* rowsA[most];
+    const float* rowsB[most];
 
-    ++samplesSinceRefresh;
-
-    const auto* a = packedRow (point);
-    const auto* b = packedRow ((point + 1) & (size - 1));
-    const float* turn = nullptr;
-
-    if (steps > 0)
+    // Runs between two refreshes go to the kernel whole.
+    for (int done = 0; done < count;)
     {
-        turn = packedRotation ((uint64_t) steps);
-        stepsSinceRefresh += (uint64_t) steps;
-    }
+        if (samplesSinceRefresh == refreshInterval)
+            refresh();
 
-    turnAndReadTwoRows (count, real.data(), imag.data(), turn, turn != nullptr ? turn + size : nullptr,
-                        a, a + size, b, b + size, out);
+        // A run also ends before a third step count: only two packed rotations are kept.
+        const auto longest = std::min (count - done, refreshInterval - samplesSinceRefresh);
+        int counts[2] = { 0, 0 };
+        auto run = 0;
+
+        // The rotations of the (at most two) step counts of this run, looked up once each.
+        const float* countTurns[2] = { nullptr, nullptr };
+
+        for (; run < longest; ++run)
+        {
+            const auto i = done + run;
+            const auto stepCount = steps[i];
+            const float* turn = nullptr;
+
+            if (stepCount > 0)
+            {
+                if (stepCount == counts[0])
+                    turn = countTurns[0];
+                else if (stepCount == counts[1])
+                    turn = countTurns[1];
+                else if (counts[0] == 0 || counts[1] == 0)
+                {
+                    const auto slot = counts[0] == 0 ? 0 : 1;
+                    counts[slot] = stepCount;
+                    turn = countTurns[slot] = packedRotation ((uint64_t) stepCount);
+                }
+                else
+                {
+                    break;
+                }
+
+                stepsSinceRefresh += (uint64_t) stepCount;
+            }
+
+            turns[run] = turn;
+            const auto point = points[i] & (size - 1);
+            const auto next = (point + 1) & (size - 1);
+            rowsA[run] = allRowsPacked ? rows.data() + 2 * size * point : packedRow (point);
+            rowsB[run] = allRowsPacked ? rows.data() + 2 * size * next : packedRow (next);
+        }
+
+        turnAndReadRows (this->count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);
+        samplesSinceRefresh += run;
+        done += run;
+    }
 }
 
 const float* SpectralWave::packedRow (int point) noexcept
@@ -181,6 +257,7 @@ const float* SpectralWave::packedRow (int point) noexcept
         }
 
         bits |= bit;
+        allRowsPacked = (~packed[0] | ~packed[1]) == 0;
     }
 
     return row;

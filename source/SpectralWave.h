@@ -45,10 +45,11 @@ public:
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
 
-    /** Advances by `steps` steps (0 for none) and returns the wave at grid points `point` and
-        point + 1 (wrapping): out = { real, imag, real, imag }.
+    /** For each of `count` samples: advances by steps[i] steps (0 for none), then reads the wave
+        at grid points points[i] and points[i] + 1 (wrapping) into out[4i ... 4i + 3] as real,
+        imaginary, real, imaginary.
     */
-    void advanceAndRead (int steps, int point, float* out) noexcept;
+    void advanceAndRead (const int* steps, const int* points, int count, float* out) noexcept;
 
     int coefficientCount() const noexcept { return count; }
 
@@ -73,6 +74,7 @@ private:
     // Row p of the operator, packed: real parts at p * 2 * size, then the imaginary parts.
     std::vector<float> rows;
     std::array<uint64_t, 2> packed {};         // bit p: row p is in `rows`
+    bool allRowsPacked = false;
 
     // exp (i steps theta) for the packed coefficients, for the two step counts met last: the
     // real parts, then the imaginary parts.

@@ -7,6 +7,7 @@
 #include <pocketfft_hdronly.h>
 
 #include <cmath>
+#include <limits>
 
 //==============================================================================
 WaveMailbox::WaveMailbox()
@@ -176,30 +177,34 @@ void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, 
 } // namespace
 
 //==============================================================================
-/** Stepping form: steps run on the wave function, and the sample comes from the converted table. */
+/** Stepping form: steps run on the wave function, and the samples come from the converted table. */
 struct WavetableOscillator::TableReadout
 {
     WavetableOscillator& voice;
 
-    float sample (float position, int index, int steps) noexcept
+    void read (const int* steps, const float* positions, int count, float* samples) noexcept
     {
-        if (steps > 0)
+        const auto timestep = voice.parameters->timestep;
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto timestep = voice.parameters->timestep;
+            if (steps[i] > 0)
+            {
+                for (auto n = steps[i]; n > 0; --n)
+                    voice.doTimestep (timestep);
 
-            for (; steps > 0; --steps)
-                voice.doTimestep (timestep);
+                voice.rebuildTable();
+            }
 
-            voice.rebuildTable();
+            const auto index = (int) positions[i];
+            const auto s0 = voice.table[(size_t) index];
+            const auto s1 = voice.table[(size_t) index + 1];
+            samples[i] = s0 + (positions[i] - (float) index) * (s1 - s0);
         }
-
-        const auto s0 = voice.table[(size_t) index];
-        const auto s1 = voice.table[(size_t) index + 1];
-        return s0 + (position - (float) index) * (s1 - s0);
     }
 };
 
-/** Spectral form: a sample's steps rotate the coefficients, and the two grid points it reads are
+/** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
     two row products.
 */
 template <uint32_t sampleType>
@@ -207,13 +212,22 @@ struct WavetableOscillator::SpectralReadout
 {
     SpectralWave& wave;
 
-    float sample (float position, int index, int steps) noexcept
+    void read (const int* steps, const float* positions, int count, float* samples) noexcept
     {
-        float values[4];
-        wave.advanceAndRead (steps, index, values);
-        const auto s0 = convert<sampleType> (values[0], values[1]);
-        const auto s1 = convert<sampleType> (values[2], values[3]);
-        return s0 + (position - (float) index) * (s1 - s0);
+        int points[renderChunk];
+        float values[4 * renderChunk];
+
+        for (int i = 0; i < count; ++i)
+            points[i] = (int) positions[i];
+
+        wave.advanceAndRead (steps, points, count, values);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto s0 = convert<sampleType> (values[4 * i], values[4 * i + 1]);
+            const auto s1 = convert<sampleType> (values[4 * i + 2], values[4 * i + 3]);
+            samples[i] = s0 + (positions[i] - (float) points[i]) * (s1 - s0);
+        }
     }
 };
 
@@ -237,6 +251,7 @@ void WavetableOscillator::reset() noexcept
     readPosition = readIncrement = 0.0f;
     stepAccumulator = 0.0;
     lastSamplesPerTimestep = 0.0;
+    stepCounter = {};
     normToKeep = -1.0f;
     filter = {};
     filterCutoff = filterResonance = filterSampleRate = -1.0f;
@@ -452,166 +467,205 @@ void WavetableOscillator::renderSpan (Readout& readout, float* left, float* righ
     auto position = readPosition;
     auto increment = readIncrement;
     auto f = filter;
+    auto madeForCutoff = filterCutoff, madeForResonance = filterResonance, madeForRate = filterSampleRate;
+    const auto cutoffMoves = filterRange != 0.0f;
+    const auto gain = velocityGain;
+    const auto glideTime = p.portamento;
+    const auto target = targetFrequency, glideStart = startFrequency;
+    auto frequency = currentFrequency;
+    auto carry = stepAccumulator;
+    auto lastStepSetting = lastSamplesPerTimestep;
+    auto counter = stepCounter;
 
-    for (int i = start; i < end; ++i)
+    // In chunks: first the steps and read positions (they do not depend on the sound), then the
+    // samples in one go, then the envelope, filter and output.
+    int steps[renderChunk];
+    float positions[renderChunk];
+    float samples[renderChunk];
+
+    for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
     {
-        const auto steps = stepsDueForNextSample (samplesPerStep, simulating);
-        const auto index = (int) position;
-        const auto sample = readout.sample (position, index, steps);
+        const auto count = std::min (renderChunk, end - chunkStart);
 
-        if (targetFrequency != currentFrequency)
+        for (int i = 0; i < count; ++i)
         {
-            const auto glideTime = p.portamento;
-            const auto stillGliding = (targetFrequency > currentFrequency && targetFrequency > startFrequency)
-                                   || (targetFrequency < currentFrequency && targetFrequency < startFrequency);
-
-            if (glideTime != 0.0f && stillGliding)
-                currentFrequency += ((targetFrequency - startFrequency) / glideTime) / rate;
-            else
-                currentFrequency = targetFrequency;
-
-            increment = (128.0f / rate) * currentFrequency;
-        }
-
-        const auto x = level * velocityGain * sample;
-        const auto thisPosition = position;
-
-        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
-        position = increment + position;
-        if (position >= 128.0f)
-            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
-
-        switch (stage)
-        {
-            case Attack:
-                level = attack * level + level;
-
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    stage = Decay;
-                }
-                break;
-
-            case Decay:
+            // The step schedule of stepsDueForNextSample, its state in locals.
+            if (! (samplesPerStep == lastStepSetting))
             {
-                const auto gap = level - sustain;
-                level = level - gap * decay;
-
-                if (gap < 9.9999994e-8f)
-                {
-                    level = sustain;
-                    stage = Sustain;
-                }
-                break;
+                lastStepSetting = samplesPerStep;
+                carry = 0.0;
+                counter = StepCounter (samplesPerStep);
+                steps[i] = 0;
+            }
+            else if (! simulating)
+            {
+                steps[i] = 0;
+            }
+            else if (samplesPerStep >= 1.0)
+            {
+                const auto t = carry + 1.0;
+                const auto step = t >= samplesPerStep;
+                carry = step ? t - samplesPerStep : t;
+                steps[i] = step ? 1 : 0;
+            }
+            else
+            {
+                steps[i] = counter.next (carry);
             }
 
-            case Release:
-                level = release * level;
+            positions[i] = position;
 
-                if (level < 9.9999994e-8f)
-                {
-                    level = 0.0f;
-                    stage = Idle;
-                }
-                break;
+            if (target != frequency)
+            {
+                const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
 
-            default:
-                break;
+                if (glideTime != 0.0f && stillGliding)
+                    frequency += ((target - glideStart) / glideTime) / rate;
+                else
+                    frequency = target;
+
+                increment = (128.0f / rate) * frequency;
+            }
+
+            // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
+            position = increment + position;
+            if (position >= 128.0f)
+                position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
         }
 
-        // The cutoff follows the envelope around its sustain level, kept between a quarter of
-        // the set frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency
-        // above twice Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is
-        // unstable.
-        auto cutoff = filterFrequency + (level - sustain) * filterRange;
-        cutoff = std::max (lowestCutoff, cutoff);
-        cutoff = std::min (nyquistBound, cutoff);
+        // The readout may run steps; the schedule's state is its own again meanwhile.
+        stepAccumulator = carry;
+        lastSamplesPerTimestep = lastStepSetting;
+        stepCounter = counter;
+        readout.read (steps, positions, count, samples);
 
-        // The coefficients only change with the cutoff (or the resonance or rate).
-        if (! (cutoff == filterCutoff && resonance == filterResonance && rate == filterSampleRate))
+        for (int i = 0; i < count; ++i)
         {
-            const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
-            f.b0 = c.coefficients[0];
-            f.b1 = c.coefficients[1];
-            f.b2 = c.coefficients[2];
-            f.a1 = c.coefficients[3];
-            f.a2 = c.coefficients[4];
-            filterCutoff = cutoff;
-            filterResonance = resonance;
-            filterSampleRate = rate;
+            const auto x = level * gain * samples[i];
+
+            switch (stage)
+            {
+                case Attack:
+                    level = attack * level + level;
+
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = Decay;
+                    }
+                    break;
+
+                case Decay:
+                {
+                    const auto gap = level - sustain;
+                    level = level - gap * decay;
+
+                    if (gap < 9.9999994e-8f)
+                    {
+                        level = sustain;
+                        stage = Sustain;
+                    }
+                    break;
+                }
+
+                case Release:
+                    level = release * level;
+
+                    if (level < 9.9999994e-8f)
+                    {
+                        level = 0.0f;
+                        stage = Idle;
+                    }
+                    break;
+
+                default:
+                    break;
+            }
+
+            // The cutoff follows the envelope around its sustain level, kept between a quarter of
+            // the set frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency
+            // above twice Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is
+            // unstable. Without envelope amount it stays where the span began.
+            if (cutoffMoves || i == 0)
+            {
+                auto cutoff = filterFrequency + (level - sustain) * filterRange;
+                cutoff = std::max (lowestCutoff, cutoff);
+                cutoff = std::min (nyquistBound, cutoff);
+
+                // The coefficients only change with the cutoff (or the resonance or rate).
+                if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
+                {
+                    const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
+                    f.b0 = c.coefficients[0];
+                    f.b1 = c.coefficients[1];
+                    f.b2 = c.coefficients[2];
+                    f.a1 = c.coefficients[3];
+                    f.a2 = c.coefficients[4];
+                    madeForCutoff = cutoff;
+                    madeForResonance = resonance;
+                    madeForRate = rate;
+                }
+            }
+
+            // Transposed direct form II, with values within 1e-8 of zero snapped to it. Only the
+            // product with y waits for this sample, and the snap is applied to the products so
+            // that it runs beside the multiplication rather than before it.
+            const auto unsnapped = f.b0 * x + f.z1;
+            const auto keep = std::abs (unsnapped) > 1.0e-8f;
+            const auto y = keep ? unsnapped : 0.0f;
+            const auto a1y = keep ? f.a1 * unsnapped : 0.0f;
+            const auto a2y = keep ? f.a2 * unsnapped : 0.0f;
+            f.z1 = (f.b1 * x + f.z2) - a1y;
+            f.z2 = f.b2 * x - a2y;
+
+            const auto at = positions[i];
+            left[chunkStart + i] += gains[(int) at] * y;
+            right[chunkStart + i] += gains[(size_t) (int) (127.0f - at)] * y;
         }
-
-        auto y = f.b0 * x + f.z1;
-        if (! (y < -1.0e-8f || y > 1.0e-8f))
-            y = 0.0f;
-        f.z1 = f.b1 * x - f.a1 * y + f.z2;
-        f.z2 = f.b2 * x - f.a2 * y;
-
-        left[i] += gains[index] * y;
-        right[i] += gains[(size_t) (int) (127.0f - thisPosition)] * y;
     }
 
     envelopeState = stage;
     envelopeLevel = level;
     readPosition = position;
     readIncrement = increment;
+    currentFrequency = frequency;
     filter = f;
-}
-
-int WavetableOscillator::stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept
-{
-    if (! (samplesPerStep == lastSamplesPerTimestep))
-    {
-        lastSamplesPerTimestep = samplesPerStep;
-        stepAccumulator = 0.0;
-        return 0;
-    }
-
-    if (! simulating)
-        return 0;
-
-    auto t = stepAccumulator;
-
-    if (samplesPerStep >= 1.0)
-    {
-        // fmod (t + 1, samplesPerStep): the count stays below samplesPerStep, so t + 1 is below
-        // twice it and the remainder is one exact subtraction.
-        t += 1.0;
-
-        if (t >= samplesPerStep)
-        {
-            stepAccumulator = t - samplesPerStep;
-            return 1;
-        }
-
-        stepAccumulator = t;
-        return 0;
-    }
-
-    // Several steps per sample: the last one may reach into the next sample.
-    auto steps = 0;
-
-    while (t < 1.0)
-    {
-        t += samplesPerStep;
-        ++steps;
-    }
-
-    stepAccumulator = t - 1.0;
-    return steps;
+    filterCutoff = madeForCutoff;
+    filterResonance = madeForResonance;
+    filterSampleRate = madeForRate;
 }
 
 void WavetableOscillator::rebuildTable() noexcept
 {
     const auto type = parameters->sampleType;
+    const auto* values = reinterpret_cast<const float*> (waveFunction.data());
+    auto* samples = table.data();
 
+    // One loop a sample type, each free of branches so that it vectorises.
     switch (type)
     {
-        case 0:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<0> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
-        case 1:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<1> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
-        case 2:  for (int j = 0; j < gridSize; ++j) table[(size_t) j] = convert<2> (waveFunction[(size_t) j].real(), waveFunction[(size_t) j].imag()); break;
-        default: std::fill (table.begin(), table.end(), 0.0f); break;
+        case 0:
+            for (int j = 0; j < gridSize; ++j)
+                samples[j] = values[2 * j];
+            break;
+
+        case 1:
+            for (int j = 0; j < gridSize; ++j)
+                samples[j] = values[2 * j + 1];
+            break;
+
+        case 2:
+            for (int j = 0; j < gridSize; ++j)
+            {
+                const auto re = values[2 * j], im = values[2 * j + 1];
+                const auto infinite = std::abs (re) == std::numeric_limits<float>::infinity() || std::abs (im) == std::numeric_limits<float>::infinity();
+                samples[j] = infinite ? std::numeric_limits<float>::infinity() : re * re + im * im;
+            }
+            break;
+
+        default:
+            std::fill (table.begin(), table.end(), 0.0f);
+            break;
     }
 
     table[(size_t) gridSize] = table[0];
