@@ -47,3 +47,9 @@ gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABEL
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
                   bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
+
+# The audio thread's real-time safety: counts heap calls and locks with the C library's own
+# functions replaced, so it stays out of the sanitizer builds (they replace them too).
+add_executable (vornelo_realtime_tests tests/main.cpp tests/RealtimeSafety.cpp)
+target_link_libraries (vornelo_realtime_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
+gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS realtime)

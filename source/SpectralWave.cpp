@@ -15,20 +15,20 @@ constexpr double twoPi = 6.283185307179586476925;
 // lane by lane, in the same order, so the results are the same everywhere.
 using Lanes = float __attribute__ ((vector_size (32)));
 
-inline Lanes load (const float* p) noexcept
+// Lanes go by reference: passing vectors by value between functions built for different
+// instruction sets would change the calling convention.
+inline void load (Lanes& v, const float* p) noexcept
 {
-    Lanes v;
     std::memcpy (&v, p, sizeof (v));
-    return v;
 }
 
-inline void store (float* p, Lanes v) noexcept
+inline void store (float* p, const Lanes& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
 /** The sums of the lanes of a, b, c and d, each as ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
-inline void sumLanes (Lanes a, Lanes b, Lanes c, Lanes d, float* out) noexcept
+inline void sumLanes (const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d, float* out) noexcept
 {
     const Lanes ab = __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15);
     const Lanes cd = __builtin_shufflevector (c, d, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (c, d, 4, 5, 6, 7, 12, 13, 14, 15);
@@ -62,14 +62,20 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
         {
             for (int j = 0; j < count; j += lanes)
             {
-                const auto xr = load (cr + j), xi = load (ci + j);
-                const auto rr = load (turn + j), ri = load (turn + size + j);
-                const auto r = xr * rr - xi * ri;
-                const auto i = xr * ri + xi * rr;
+                Lanes xr, xi, rr, ri, pr, pi, qr, qi;
+                load (xr, cr + j);
+                load (xi, ci + j);
+                load (rr, turn + j);
+                load (ri, turn + size + j);
+                const Lanes r = xr * rr - xi * ri;
+                const Lanes i = xr * ri + xi * rr;
                 store (cr + j, r);
                 store (ci + j, i);
 
-                const auto pr = load (ar + j), pi = load (ai + j), qr = load (br + j), qi = load (bi + j);
+                load (pr, ar + j);
+                load (pi, ai + j);
+                load (qr, br + j);
+                load (qi, bi + j);
                 s0 += pr * r - pi * i;
                 s1 += pr * i + pi * r;
                 s2 += qr * r - qi * i;
@@ -80,8 +86,13 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
         {
             for (int j = 0; j < count; j += lanes)
             {
-                const auto r = load (cr + j), i = load (ci + j);
-                const auto pr = load (ar + j), pi = load (ai + j), qr = load (br + j), qi = load (bi + j);
+                Lanes r, i, pr, pi, qr, qi;
+                load (r, cr + j);
+                load (i, ci + j);
+                load (pr, ar + j);
+                load (pi, ai + j);
+                load (qr, br + j);
+                load (qi, bi + j);
                 s0 += pr * r - pi * i;
                 s1 += pr * i + pi * r;
                 s2 += qr * r - qi * i;
@@ -179,7 +190,7 @@ void SpectralWave::toWave (std::complex<float>* wave) const noexcept
     op->toWave (re, im, momentum, wave);
 }
 
-void SpectralWave::advanceAndRead (const int* steps, const int* points, int count, float* out) noexcept
+void SpectralWave::advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept
 {
     constexpr int most = refreshInterval;
     const float* turns[most];
@@ -187,13 +198,13 @@ void SpectralWave::advanceAndRead (const int* steps, const int* points, int coun
     const float* rowsB[most];
 
     // Runs between two refreshes go to the kernel whole.
-    for (int done = 0; done < count;)
+    for (int done = 0; done < samples;)
     {
         if (samplesSinceRefresh == refreshInterval)
             refresh();
 
         // A run also ends before a third step count: only two packed rotations are kept.
-        const auto longest = std::min (count - done, refreshInterval - samplesSinceRefresh);
+        const auto longest = std::min (samples - done, refreshInterval - samplesSinceRefresh);
         int counts[2] = { 0, 0 };
         auto run = 0;
 
@@ -233,7 +244,7 @@ void SpectralWave::advanceAndRead (const int* steps, const int* points, int coun
             rowsB[run] = allRowsPacked ? rows.data() + 2 * size * next : packedRow (next);
         }
 
-        turnAndReadRows (this->count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);
+        turnAndReadRows (count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);
         samplesSinceRefresh += run;
         done += run;
     }

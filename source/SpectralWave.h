@@ -45,11 +45,11 @@ public:
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
 
-    /** For each of `count` samples: advances by steps[i] steps (0 for none), then reads the wave
-        at grid points points[i] and points[i] + 1 (wrapping) into out[4i ... 4i + 3] as real,
-        imaginary, real, imaginary.
+    /** For each of `samples` samples: advances by steps[i] steps (0 for none), then reads the
+        wave at grid points points[i] and points[i] + 1 (wrapping) into out[4i ... 4i + 3] as
+        real, imaginary, real, imaginary.
     */
-    void advanceAndRead (const int* steps, const int* points, int count, float* out) noexcept;
+    void advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept;
 
     int coefficientCount() const noexcept { return count; }
 

@@ -120,6 +120,41 @@ void keepNorm (float* re, float* im, float normToKeep) noexcept
         scaleWave (re, im, scale);
 }
 
+/** The samples from a carry t to the next step, L samples a step apart (L >= 1): the smallest
+    n >= 1 with t + n >= L, or the largest int where that never comes.
+*/
+int samplesUntilStep (double t, double samplesPerStep) noexcept
+{
+    const auto gap = samplesPerStep - t;
+
+    if (! (gap < 2.0e9))
+        return std::numeric_limits<int>::max();
+
+    auto n = std::max (1.0, std::ceil (gap));
+
+    while (n > 1.0 && t + (n - 1.0) >= samplesPerStep)
+        n -= 1.0;
+
+    while (t + n < samplesPerStep)
+        n += 1.0;
+
+    return (int) n;
+}
+
+/** |z|^2 of 128 interleaved values, infinite where either part is (as Parameter::convertSample). */
+VORNELO_VECTORISED
+void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (int j = 0; j < gridSize; ++j)
+    {
+        const auto re = values[2 * j], im = values[2 * j + 1];
+        const auto infinite = (std::abs (re) == infinity) | (std::abs (im) == infinity);
+        out[j] = infinite ? infinity : re * re + im * im;
+    }
+}
+
 template <uint32_t sampleType>
 inline float convert (float re, float im) noexcept
 {
@@ -474,6 +509,8 @@ void WavetableOscillator::renderSpan (Readout& readout, float* left, float* righ
     const auto target = targetFrequency, glideStart = startFrequency;
     auto frequency = currentFrequency;
     auto carry = stepAccumulator;
+    auto elapsed = 0;          // samples since `carry` was counted, with one step a sample at most
+    auto untilStep = -1;       // samples from `carry` to the next step; -1: not counted yet
     auto lastStepSetting = lastSamplesPerTimestep;
     auto counter = stepCounter;
 
@@ -494,6 +531,8 @@ void WavetableOscillator::renderSpan (Readout& readout, float* left, float* righ
             {
                 lastStepSetting = samplesPerStep;
                 carry = 0.0;
+                elapsed = 0;
+                untilStep = -1;
                 counter = StepCounter (samplesPerStep);
                 steps[i] = 0;
             }
@@ -503,10 +542,25 @@ void WavetableOscillator::renderSpan (Readout& readout, float* left, float* righ
             }
             else if (samplesPerStep >= 1.0)
             {
-                const auto t = carry + 1.0;
-                const auto step = t >= samplesPerStep;
-                carry = step ? t - samplesPerStep : t;
-                steps[i] = step ? 1 : 0;
+                // At most one step a sample: count down the samples to it. The carry only grows
+                // by whole samples, which is exact, so this is the same count, sample for sample.
+                if (untilStep < 0)
+                {
+                    untilStep = samplesUntilStep (carry, samplesPerStep);
+                    elapsed = 0;
+                }
+
+                if (++elapsed == untilStep)
+                {
+                    carry = (carry + (double) elapsed) - samplesPerStep;
+                    untilStep = samplesUntilStep (carry, samplesPerStep);
+                    elapsed = 0;
+                    steps[i] = 1;
+                }
+                else
+                {
+                    steps[i] = 0;
+                }
             }
             else
             {
@@ -534,7 +588,7 @@ void WavetableOscillator::renderSpan (Readout& readout, float* left, float* righ
         }
 
         // The readout may run steps; the schedule's state is its own again meanwhile.
-        stepAccumulator = carry;
+        stepAccumulator = carry + (double) elapsed;
         lastSamplesPerTimestep = lastStepSetting;
         stepCounter = counter;
         readout.read (steps, positions, count, samples);
@@ -655,12 +709,7 @@ void WavetableOscillator::rebuildTable() noexcept
             break;
 
         case 2:
-            for (int j = 0; j < gridSize; ++j)
-            {
-                const auto re = values[2 * j], im = values[2 * j + 1];
-                const auto infinite = std::abs (re) == std::numeric_limits<float>::infinity() || std::abs (im) == std::numeric_limits<float>::infinity();
-                samples[j] = infinite ? std::numeric_limits<float>::infinity() : re * re + im * im;
-            }
+            squaredMagnitudes (values, samples);
             break;
 
         default:
