@@ -428,6 +428,14 @@ TEST_F (EditorTest, ScreenshotWithANoteSounding)
     window->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
+    // The window manager may still be placing the new window and hand it a size of its own for a
+    // moment; the editor keeps asking for its own until it has it.
+    for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != 850; ++attempt)
+    {
+        window->setContentComponentSize (850, 650);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
     const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
     const auto file = juce::File (VORNELO_TEST_OUTPUT_DIR).getChildFile ("editor-screenshot.png");
     file.deleteFile();
