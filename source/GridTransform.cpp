@@ -42,10 +42,13 @@ struct Tables
 
 const Tables tables;
 
+// Natural order in, bit-reversed order out; exp (-...) twiddles, or their conjugates.
+template <bool conjugate>
 inline void forwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const auto* wr = tables.real[(size_t) s].data();
     const auto* wi = tables.imag[(size_t) s].data();
+    const auto sign = conjugate ? -1.0f : 1.0f;
 
     for (int t = 0; t < half; ++t)
     {
@@ -54,22 +57,26 @@ inline void forwardStage (int s, const float* __restrict xr, const float* __rest
         const auto dr = ar - br, di = ai - bi;
         yr[2 * t] = ar + br;
         yi[2 * t] = ai + bi;
-        yr[2 * t + 1] = dr * wr[t] - di * wi[t];
-        yi[2 * t + 1] = dr * wi[t] + di * wr[t];
+        yr[2 * t + 1] = dr * wr[t] - di * (sign * wi[t]);
+        yi[2 * t + 1] = dr * (sign * wi[t]) + di * wr[t];
     }
 }
 
+// Bit-reversed order in, natural order out; the stages of forwardStage undone (conjugate
+// twiddles), or with the twiddles themselves.
+template <bool conjugate>
 inline void backwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const auto* wr = tables.real[(size_t) s].data();
     const auto* wi = tables.imag[(size_t) s].data();
+    const auto sign = conjugate ? 1.0f : -1.0f;
 
     for (int t = 0; t < half; ++t)
     {
         const auto ar = xr[2 * t], ai = xi[2 * t];
         const auto cr = xr[2 * t + 1], ci = xi[2 * t + 1];
-        const auto br = cr * wr[t] + ci * wi[t];
-        const auto bi = ci * wr[t] - cr * wi[t];
+        const auto br = cr * wr[t] + ci * (sign * wi[t]);
+        const auto bi = ci * wr[t] - cr * (sign * wi[t]);
         yr[t] = ar + br;
         yi[t] = ai + bi;
         yr[t + half] = ar - br;
@@ -78,28 +85,52 @@ inline void backwardStage (int s, const float* __restrict xr, const float* __res
 }
 
 // Seven stages alternate between the two buffers, ending in `out`.
+template <bool conjugate>
+inline void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    forwardStage<conjugate> (0, ar, ai, br, bi);
+    forwardStage<conjugate> (1, br, bi, ar, ai);
+    forwardStage<conjugate> (2, ar, ai, br, bi);
+    forwardStage<conjugate> (3, br, bi, ar, ai);
+    forwardStage<conjugate> (4, ar, ai, br, bi);
+    forwardStage<conjugate> (5, br, bi, ar, ai);
+    forwardStage<conjugate> (6, ar, ai, br, bi);
+}
+
+template <bool conjugate>
+inline void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    backwardStage<conjugate> (6, ar, ai, br, bi);
+    backwardStage<conjugate> (5, br, bi, ar, ai);
+    backwardStage<conjugate> (4, ar, ai, br, bi);
+    backwardStage<conjugate> (3, br, bi, ar, ai);
+    backwardStage<conjugate> (2, ar, ai, br, bi);
+    backwardStage<conjugate> (1, br, bi, ar, ai);
+    backwardStage<conjugate> (0, ar, ai, br, bi);
+}
+
 VORNELO_VECTORISED
 void forwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    forwardStage (0, ar, ai, br, bi);
-    forwardStage (1, br, bi, ar, ai);
-    forwardStage (2, ar, ai, br, bi);
-    forwardStage (3, br, bi, ar, ai);
-    forwardStage (4, ar, ai, br, bi);
-    forwardStage (5, br, bi, ar, ai);
-    forwardStage (6, ar, ai, br, bi);
+    naturalToBitReversed<false> (ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
 void backwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    backwardStage (6, ar, ai, br, bi);
-    backwardStage (5, br, bi, ar, ai);
-    backwardStage (4, ar, ai, br, bi);
-    backwardStage (3, br, bi, ar, ai);
-    backwardStage (2, ar, ai, br, bi);
-    backwardStage (1, br, bi, ar, ai);
-    backwardStage (0, ar, ai, br, bi);
+    bitReversedToNatural<true> (ar, ai, br, bi);
+}
+
+VORNELO_VECTORISED
+void backwardToBitReversedKernel (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    naturalToBitReversed<true> (ar, ai, br, bi);
+}
+
+VORNELO_VECTORISED
+void forwardFromBitReversedKernel (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    bitReversedToNatural<false> (ar, ai, br, bi);
 }
 } // namespace
 
@@ -111,6 +142,16 @@ void GridTransform::forward (float* inReal, float* inImag, float* outReal, float
 void GridTransform::backward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
 {
     backwardKernel (inReal, inImag, outReal, outImag);
+}
+
+void GridTransform::backwardToBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+{
+    backwardToBitReversedKernel (inReal, inImag, outReal, outImag);
+}
+
+void GridTransform::forwardFromBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+{
+    forwardFromBitReversedKernel (inReal, inImag, outReal, outImag);
 }
 
 int GridTransform::bitReversed (int index) noexcept

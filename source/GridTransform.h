@@ -21,6 +21,13 @@ public:
     static void forward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept;
     static void backward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept;
 
+    /** The same two transforms with the orders swapped: backward from natural order to
+        bit-reversed, forward from bit-reversed to natural. A wave held in momentum space steps
+        with these and is never reordered.
+    */
+    static void backwardToBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept;
+    static void forwardFromBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept;
+
     /** The unitary transform (scaled by 1 / sqrt (128)) of 128 interleaved values, natural order
         in and out; forward uses exp (-2 pi i jk / 128).
     */

@@ -183,16 +183,17 @@ void Parameter::StepPhases::build (const std::array<float, 128>& potentialValues
     for (size_t j = 0; j < n; ++j)
     {
         const auto phase = potentialPhase (potentialValues[j], stepLength);
-        potentialReal[j] = phase.real();
-        potentialImag[j] = phase.imag();
+        const auto slot = (size_t) GridTransform::bitReversed ((int) j);
+        potentialReal[j] = reversedPotentialReal[slot] = phase.real();
+        potentialImag[j] = reversedPotentialImag[slot] = phase.imag();
     }
 
     for (size_t q = 0; q < n; ++q)
     {
         const auto phase = kineticPhase (n, q, stepLength) * (1.0f / (float) n);
         const auto slot = (size_t) GridTransform::bitReversed ((int) q);
-        kineticReal[slot] = phase.real();
-        kineticImag[slot] = phase.imag();
+        kineticReal[slot] = naturalKineticReal[q] = phase.real();
+        kineticImag[slot] = naturalKineticImag[q] = phase.imag();
     }
 
     valid = true;

@@ -94,16 +94,20 @@ public:
     float reverbMix = 0.0f;             // 0 ... 1
 
     /** The phase factors of a simulation step of `timestep` (see potentialPhase and
-        kineticPhase), split into real and imaginary parts for the solver: the potential's by grid
-        point, the kinetic ones in the bit-reversed order of GridTransform's spectrum and scaled by
-        1/128, which makes the unscaled transform pair unitary.
+        kineticPhase), split into real and imaginary parts for the solver, each in natural order
+        and in the bit-reversed order of GridTransform; the kinetic ones are scaled by 1/128,
+        which makes the unscaled transform pair unitary.
     */
     struct StepPhases
     {
         alignas (64) std::array<float, 128> potentialReal {};
         alignas (64) std::array<float, 128> potentialImag {};
-        alignas (64) std::array<float, 128> kineticReal {};
+        alignas (64) std::array<float, 128> kineticReal {};          // bit-reversed
         alignas (64) std::array<float, 128> kineticImag {};
+        alignas (64) std::array<float, 128> reversedPotentialReal {};
+        alignas (64) std::array<float, 128> reversedPotentialImag {};
+        alignas (64) std::array<float, 128> naturalKineticReal {};
+        alignas (64) std::array<float, 128> naturalKineticImag {};
 
         bool valid = false;                 // built at least once
 

@@ -71,18 +71,6 @@ float sumOfSquares (const float* __restrict re, const float* __restrict im) noex
     return sumLanes (lane);
 }
 
-const int* bitReversedOrder() noexcept
-{
-    static const auto order = []
-    {
-        std::array<int, gridSize> table {};
-        for (int i = 0; i < gridSize; ++i)
-            table[(size_t) i] = GridTransform::bitReversed (i);
-        return table;
-    }();
-    return order.data();
-}
-
 float sumOfSquares (const std::complex<float>* wave) noexcept
 {
     alignas (64) float re[gridSize], im[gridSize];
@@ -169,27 +157,25 @@ void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, 
     if (normToKeep < 0.0f)
         normToKeep = sumOfSquares (wave);
 
-    // The transforms' spectrum is bit-reversed, and so are the kinetic phases; a wave held in
-    // momentum space is in natural order and is reordered on the way in and out. The unscaled
-    // pair and the kinetic phases' 1/128 give the unitary scale in either space.
+    // The transforms meet in bit-reversed order, with phase tables in that order; the wave in
+    // either space stays in natural order. The unscaled pair and the kinetic phases' 1/128 give
+    // the unitary scale in either space.
     if (inMomentumSpace)
     {
-        const auto* reversed = bitReversedOrder();
-
         for (int q = 0; q < gridSize; ++q)
         {
-            br[reversed[q]] = wave[q].real();
-            bi[reversed[q]] = wave[q].imag();
+            br[q] = wave[q].real();
+            bi[q] = wave[q].imag();
         }
 
-        GridTransform::backward (br, bi, ar, ai);
-        multiplyPhases (ar, ai, phases.potentialReal.data(), phases.potentialImag.data());
-        GridTransform::forward (ar, ai, br, bi);
-        multiplyPhases (br, bi, phases.kineticReal.data(), phases.kineticImag.data());
+        GridTransform::backwardToBitReversed (br, bi, ar, ai);
+        multiplyPhases (ar, ai, phases.reversedPotentialReal.data(), phases.reversedPotentialImag.data());
+        GridTransform::forwardFromBitReversed (ar, ai, br, bi);
+        multiplyPhases (br, bi, phases.naturalKineticReal.data(), phases.naturalKineticImag.data());
         keepNorm (br, bi, normToKeep);
 
         for (int q = 0; q < gridSize; ++q)
-            wave[q] = { br[reversed[q]], bi[reversed[q]] };
+            wave[q] = { br[q], bi[q] };
     }
     else
     {

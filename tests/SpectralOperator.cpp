@@ -191,6 +191,29 @@ TEST (GridTransform, MatchesTheReferenceTransform)
         EXPECT_NEAR (im[i] / (float) N, wave[(size_t) i].imag(), 1.0e-6f) << i;
     }
 
+    // The orders swapped: natural to bit-reversed backward, and back forward.
+    for (int i = 0; i < N; ++i)
+    {
+        re[i] = wave[(size_t) i].real();
+        im[i] = wave[(size_t) i].imag();
+    }
+
+    const auto backwardReference = WavetableOscillator::fft (wave, false);
+    GridTransform::backwardToBitReversed (re, im, sr, si);
+    for (int k = 0; k < N; ++k)
+    {
+        const auto slot = GridTransform::bitReversed (k);
+        EXPECT_NEAR (sr[slot] * scale, backwardReference[(size_t) k].real(), 2.0e-6f) << k;
+        EXPECT_NEAR (si[slot] * scale, backwardReference[(size_t) k].imag(), 2.0e-6f) << k;
+    }
+
+    GridTransform::forwardFromBitReversed (sr, si, re, im);
+    for (int i = 0; i < N; ++i)
+    {
+        EXPECT_NEAR (re[i] / (float) N, wave[(size_t) i].real(), 1.0e-6f) << i;
+        EXPECT_NEAR (im[i] / (float) N, wave[(size_t) i].imag(), 1.0e-6f) << i;
+    }
+
     for (const auto forward : { true, false })
     {
         auto unitary = wave;
