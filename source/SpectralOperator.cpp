@@ -178,6 +178,9 @@ SpectralOperator::SpectralOperator (const Key& k)
 
     const ComplexMatrix fq = f * q;
 
+    for (auto& packed : packedRows)
+        packed.rows.resize ((size_t) (2 * N * N));
+
     basisReal.resize ((size_t) (N * N));
     basisImag.resize ((size_t) (N * N));
     positionRowsReal.resize ((size_t) (N * N));
@@ -223,6 +226,57 @@ void SpectralOperator::toWave (const float* real, const float* imag, bool moment
 {
     for (int i = 0; i < N; ++i)
         wave[i] = dotRow (rowReal (momentumSpace, i), rowImag (momentumSpace, i), real, imag);
+}
+
+const SpectralOperator::PackedRows* SpectralOperator::acquireRows (const uint8_t* index, int count, bool momentumSpace) const noexcept
+{
+    ++packedRowUses;
+    PackedRows* free = nullptr;
+
+    for (auto& packed : packedRows)
+    {
+        if (packed.count == count && packed.momentumSpace == momentumSpace && packed.lastUse != 0
+            && std::equal (index, index + count, packed.index.begin()))
+        {
+            ++packed.users;
+            packed.lastUse = packedRowUses;
+            return &packed;
+        }
+
+        if (packed.users == 0 && (free == nullptr || packed.lastUse < free->lastUse))
+            free = &packed;
+    }
+
+    if (free == nullptr)
+        return nullptr;
+
+    std::copy (index, index + count, free->index.begin());
+    free->count = count;
+    free->momentumSpace = momentumSpace;
+
+    for (int p = 0; p < N; ++p)
+    {
+        const auto* re = rowReal (momentumSpace, p);
+        const auto* im = rowImag (momentumSpace, p);
+        auto* row = free->rows.data() + 2 * N * p;
+
+        for (int k = 0; k < count; ++k)
+        {
+            row[k] = re[index[k]];
+            row[N + k] = im[index[k]];
+        }
+    }
+
+    free->users = 1;
+    free->lastUse = packedRowUses;
+    return free;
+}
+
+void SpectralOperator::releaseRows (const PackedRows* rows) const noexcept
+{
+    for (auto& packed : packedRows)
+        if (&packed == rows && packed.users > 0)
+            --packed.users;
 }
 
 const SpectralOperator::Rotation& SpectralOperator::rotation (uint64_t steps) const noexcept

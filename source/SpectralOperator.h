@@ -73,6 +73,27 @@ public:
     const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * size; }
     const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * size; }
 
+    /** The rows of Q (or F Q) restricted to a set of eigenvectors, packed: row p holds the set's
+        real parts from p * 2 * size on, then its imaginary parts. Voices whose waves have the same
+        set (those that play the same sound) share one: it is packed once and stays in cache.
+    */
+    struct PackedRows
+    {
+        std::array<uint8_t, size> index {};
+        int count = 0;
+        bool momentumSpace = false;
+        std::vector<float> rows;
+        int users = 0;
+        uint64_t lastUse = 0;
+    };
+
+    /** Audio thread: the packed rows for the first `count` entries of `index`, shared with every
+        other voice that asks for the same, or nullptr when every slot is held by other sets.
+        Give it back with releaseRows.
+    */
+    const PackedRows* acquireRows (const uint8_t* index, int count, bool momentumSpace) const noexcept;
+    void releaseRows (const PackedRows* rows) const noexcept;
+
     const Key key;
     std::array<double, size> theta {};          // eigenphases, radians in (-pi, pi]
 
@@ -82,4 +103,7 @@ private:
 
     mutable std::array<Rotation, 8> rotations;
     mutable uint64_t rotationUses = 0;
+
+    mutable std::array<PackedRows, 4> packedRows;
+    mutable uint64_t packedRowUses = 0;
 };

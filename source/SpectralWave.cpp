@@ -110,8 +110,31 @@ SpectralWave::SpectralWave()
 {
 }
 
+void SpectralWave::leave() noexcept
+{
+    if (op != nullptr && sharedRows != nullptr)
+        op->releaseRows (sharedRows);
+
+    sharedRows = nullptr;
+    rowData = nullptr;
+    allRowsPacked = false;
+    op = nullptr;
+}
+
+void SpectralWave::shareRows() noexcept
+{
+    if (sharedRows != nullptr)
+        op->releaseRows (sharedRows);
+
+    sharedRows = op->acquireRows (index.data(), count, momentum);
+    rowData = sharedRows != nullptr ? sharedRows->rows.data() : rows.data();
+    allRowsPacked = sharedRows != nullptr;
+    packed = {};
+}
+
 void SpectralWave::enter (const SpectralOperator& newOperator, const std::complex<float>* wave, uint64_t steps, bool momentumSpace) noexcept
 {
+    leave();
     op = &newOperator;
     momentum = momentumSpace;
 
@@ -161,9 +184,8 @@ void SpectralWave::enter (const SpectralOperator& newOperator, const std::comple
 
     stepsSinceRefresh = 0;
     samplesSinceRefresh = 0;
-    packed = {};
-    allRowsPacked = false;
     rotations[0].valid = rotations[1].valid = false;
+    shareRows();
 }
 
 void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
@@ -171,8 +193,7 @@ void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
     if (momentumSpace != momentum)
     {
         momentum = momentumSpace;
-        packed = {};
-        allRowsPacked = false;
+        shareRows();
     }
 }
 
@@ -240,8 +261,8 @@ void SpectralWave::advanceAndRead (const int* steps, const int* points, int samp
             turns[run] = turn;
             const auto point = points[i] & (size - 1);
             const auto next = (point + 1) & (size - 1);
-            rowsA[run] = allRowsPacked ? rows.data() + 2 * size * point : packedRow (point);
-            rowsB[run] = allRowsPacked ? rows.data() + 2 * size * next : packedRow (next);
+            rowsA[run] = allRowsPacked ? rowData + 2 * size * point : packedRow (point);
+            rowsB[run] = allRowsPacked ? rowData + 2 * size * next : packedRow (next);
         }
 
         turnAndReadRows (count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);

@@ -45,6 +45,9 @@ public:
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
 
+    /** Lets go of the operator (and the rows it shares): the wave is no longer in spectral form. */
+    void leave() noexcept;
+
     /** For each of `samples` samples: advances by steps[i] steps (0 for none), then reads the
         wave at grid points points[i] and points[i] + 1 (wrapping) into out[4i ... 4i + 3] as
         real, imaginary, real, imaginary.
@@ -52,9 +55,11 @@ public:
     void advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept;
 
     int coefficientCount() const noexcept { return count; }
+    bool sharesRows() const noexcept { return sharedRows != nullptr; }
 
 private:
     const float* packedRow (int point) noexcept;
+    void shareRows() noexcept;
     const float* packedRotation (uint64_t steps) noexcept;
     void refresh() noexcept;
 
@@ -71,7 +76,10 @@ private:
     uint64_t stepsSinceRefresh = 0;
     int samplesSinceRefresh = 0;
 
-    // Row p of the operator, packed: real parts at p * 2 * size, then the imaginary parts.
+    // Row p of the operator, packed: real parts at p * 2 * size, then the imaginary parts; the
+    // operator's shared copy where it had room, else this voice's own, packed as rows are met.
+    const SpectralOperator::PackedRows* sharedRows = nullptr;
+    const float* rowData = nullptr;
     std::vector<float> rows;
     std::array<uint64_t, 2> packed {};         // bit p: row p is in `rows`
     bool allRowsPacked = false;

@@ -277,6 +277,7 @@ void WavetableOscillator::reset() noexcept
     filter = {};
     filterCutoff = filterResonance = filterSampleRate = -1.0f;
     tableCurrent = false;
+    spectralWave.leave();
     spectral = false;
     waitingForOperator = false;
     pendingPreStartSteps = 0;
@@ -344,6 +345,7 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
             waveFunction[i] = generated ? std::complex<float> (shape[i]) : std::complex<float>();
 
         inMomentumSpace = false;
+        spectralWave.leave();
         spectral = false;
         waitingForOperator = false;
         tableCurrent = false;
@@ -723,6 +725,7 @@ void WavetableOscillator::enterSpectralForm() noexcept
 void WavetableOscillator::leaveSpectralForm() noexcept
 {
     spectralWave.toWave (waveFunction.data());
+    spectralWave.leave();
     spectral = false;
     tableCurrent = false;
 }

@@ -64,13 +64,13 @@ public:
     */
     bool read (Wave& destination);
 
-    /** Audio thread: whether a reader has asked for a copy since the last publish, or nothing
-        has been published yet. Forming the wave costs a voice in spectral form some work.
+    /** Audio thread: whether a reader has asked for a copy since the last publish. Forming the
+        wave costs a voice in spectral form some work, so it publishes only when asked.
     */
     bool isWanted() const noexcept { return wanted.load (std::memory_order_relaxed); }
 
 private:
-    std::atomic<bool> wanted { true };
+    std::atomic<bool> wanted { false };
 
     static constexpr int freshBit = 4;
 

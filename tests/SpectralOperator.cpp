@@ -2,6 +2,7 @@
 
 #include "GridTransform.h"
 #include "PluginProcessor.h"
+#include "SpectralWave.h"
 #include "TestHelpers.h"
 #include "Wavetable.h"
 #include "WavetableOscillator.h"
@@ -366,6 +367,62 @@ TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
         EXPECT_FALSE (stepping.isSpectral());
         EXPECT_TRUE (spectral.isSpectral());
     }
+}
+
+// Voices playing the same sound share packed rows; a sixth different sound, with every shared
+// slot held, packs its own. Each lands on the reference either way.
+TEST (SpectralOperator, VoicesBeyondTheSharedRowsPackTheirOwn)
+{
+    const auto& c = cases[1];
+    const auto key = keyOf (c);
+    const SpectralOperator op (key);
+    const auto u = power (SpectralOperator::stepMatrix (key), 16 * 300);
+
+    std::vector<Parameter> snapshots;
+    for (int type = 0; type < 6; ++type)
+    {
+        snapshots.push_back (snapshotFor (c, 1.0 / 16.0));
+        snapshots.back().waveType = type;
+    }
+
+    std::vector<std::unique_ptr<WavetableOscillator>> voices;
+    for (auto& snapshot : snapshots)
+    {
+        voices.push_back (std::make_unique<WavetableOscillator> (&snapshot));
+        voices.back()->sampleRate = 48000.0f;
+        voices.back()->useOperator (&op);
+        voices.back()->noteOn (60, 100);
+    }
+
+    for (int type = 0; type < 6; ++type)
+    {
+        const auto wave = renderVoice (*voices[(size_t) type], 301);
+        EXPECT_LT (relativeRms (wave, applyMatrix (u, initialWave (type))), 1.0e-5) << "wave type " << type;
+    }
+
+    // Six waves each made of one eigenvector need six sets; the operator shares four, and the
+    // voices above already hold what they use.
+    for (auto& voice : voices)
+        voice->useOperator (nullptr);
+
+    std::vector<SpectralWave> waves (6);
+    auto sharing = 0;
+    for (int j = 0; j < 6; ++j)
+    {
+        double re[N] {}, im[N] {};
+        re[j] = 1.0;
+        Wave eigenvector ((size_t) N);
+        op.toWave (re, im, eigenvector.data());
+        waves[(size_t) j].enter (op, eigenvector.data(), 0, false);
+        sharing += waves[(size_t) j].sharesRows() ? 1 : 0;
+
+        float values[4];
+        const int noSteps[1] = { 0 }, point[1] = { 5 };
+        waves[(size_t) j].advanceAndRead (noSteps, point, 1, values);
+        EXPECT_NEAR (values[0], eigenvector[5].real(), 1.0e-6f) << j;
+        EXPECT_NEAR (values[3], eigenvector[6].imag(), 1.0e-6f) << j;
+    }
+    EXPECT_EQ (sharing, 4);
 }
 
 // A pre-start of any length costs one rotation and lands on the reference.
