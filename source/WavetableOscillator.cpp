@@ -425,13 +425,39 @@ void WavetableOscillator::useOperator (const SpectralOperator* op) noexcept
 
 void WavetableOscillator::renderSamples (float* left, float* right, int start, int end)
 {
-    if (envelopeState == Idle)
+    Shaper shaper;
+
+    if (! beginSpan (shaper))
         return;
+
+    Chunk chunk;
+
+    for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
+    {
+        const auto count = std::min (renderChunk, end - chunkStart);
+        prepareChunk (chunk, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto y = shaper.next (chunk.samples[i], i == 0);
+            const auto at = chunk.positions[i];
+            left[chunkStart + i] += shaper.gains[(int) at] * y;
+            right[chunkStart + i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+        }
+    }
+
+    endSpan (shaper);
+}
+
+bool WavetableOscillator::beginSpan (Shaper& shaper)
+{
+    if (envelopeState == Idle)
+        return false;
 
     if (waitingForOperator)
     {
         if (spectralOperator == nullptr)
-            return;
+            return false;
 
         startWaitingNote();
     }
@@ -447,234 +473,228 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
     else if (! spectralWanted && spectral)
         leaveSpectralForm();
 
-    if (spectral)
-    {
-        switch (p.sampleType)
-        {
-            case 0:  { SpectralReadout<0> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
-            case 1:  { SpectralReadout<1> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
-            case 2:  { SpectralReadout<2> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
-            default: { SpectralReadout<3> r { spectralWave }; renderSpan (r, left, right, start, end); break; }
-        }
-    }
-    else
-    {
-        if (! tableCurrent || tableSampleType != p.sampleType)
-            rebuildTable();
+    if (! spectral && (! tableCurrent || tableSampleType != p.sampleType))
+        rebuildTable();
 
-        TableReadout r { *this };
-        renderSpan (r, left, right, start, end);
-    }
+    shaper.attack = p.attack;
+    shaper.decay = p.decay;
+    shaper.release = p.release;
+    shaper.sustain = p.sustain;
+    shaper.filterFrequency = p.filterFrequency;
+    shaper.filterRange = p.filterEnvelopeAmount * p.filterFrequency;
+    shaper.lowestCutoff = p.filterFrequency * 0.25f;
+    shaper.rate = sampleRate;
+    shaper.nyquistBound = sampleRate * 0.5f - 1.0f;
+    shaper.resonance = p.filterResonance;
+    shaper.cutoffMoves = shaper.filterRange != 0.0f;
+    shaper.gain = velocityGain;
+    shaper.gains = p.stereoGains.data();
+    shaper.stage = envelopeState.load();
+    shaper.level = envelopeLevel;
+    shaper.filter = filter;
+    shaper.madeForCutoff = filterCutoff;
+    shaper.madeForResonance = filterResonance;
+    shaper.madeForRate = filterSampleRate;
+    return true;
+}
 
+void WavetableOscillator::endSpan (const Shaper& shaper)
+{
+    envelopeState = shaper.stage;
+    envelopeLevel = shaper.level;
+    filter = shaper.filter;
+    filterCutoff = shaper.madeForCutoff;
+    filterResonance = shaper.madeForResonance;
+    filterSampleRate = shaper.madeForRate;
     publish();
 }
 
-template <typename Readout>
-void WavetableOscillator::renderSpan (Readout& readout, float* left, float* right, int start, int end)
+void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
 {
     const auto& p = *parameters;
     const auto samplesPerStep = (double) p.samplesPerTimestep;
     const auto simulating = p.schroedinger;
-    const auto* gains = p.stereoGains.data();
     const auto rate = sampleRate;
-    const auto nyquistBound = rate * 0.5f - 1.0f;
-    const auto resonance = p.filterResonance;
-    const auto attack = p.attack, decay = p.decay, release = p.release, sustain = p.sustain;
-    const auto filterFrequency = p.filterFrequency;
-    const auto filterRange = p.filterEnvelopeAmount * p.filterFrequency;
-    const auto lowestCutoff = filterFrequency * 0.25f;
-
-    // The hot state lives in locals: stores to the output could otherwise alias the members.
-    auto stage = envelopeState.load();
-    auto level = envelopeLevel;
-    auto position = readPosition;
-    auto increment = readIncrement;
-    auto f = filter;
-    auto madeForCutoff = filterCutoff, madeForResonance = filterResonance, madeForRate = filterSampleRate;
-    const auto cutoffMoves = filterRange != 0.0f;
-    const auto gain = velocityGain;
     const auto glideTime = p.portamento;
     const auto target = targetFrequency, glideStart = startFrequency;
     auto frequency = currentFrequency;
+    auto position = readPosition;
+    auto increment = readIncrement;
     auto carry = stepAccumulator;
-    auto elapsed = 0;          // samples since `carry` was counted, with one step a sample at most
-    auto untilStep = -1;       // samples from `carry` to the next step; -1: not counted yet
     auto lastStepSetting = lastSamplesPerTimestep;
     auto counter = stepCounter;
+    auto elapsed = 0;          // samples since `carry`, with one step a sample at most
+    auto untilStep = -1;       // samples from `carry` to the next step; -1: not counted yet
+    auto* steps = chunk.steps;
+    auto* positions = chunk.positions;
 
-    // In chunks: first the steps and read positions (they do not depend on the sound), then the
-    // samples in one go, then the envelope, filter and output.
-    int steps[renderChunk];
-    float positions[renderChunk];
-    float samples[renderChunk];
-
-    for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
+    for (int i = 0; i < count; ++i)
     {
-        const auto count = std::min (renderChunk, end - chunkStart);
-
-        for (int i = 0; i < count; ++i)
+        // The step schedule of stepsDueForNextSample, its state in locals.
+        if (! (samplesPerStep == lastStepSetting))
         {
-            // The step schedule of stepsDueForNextSample, its state in locals.
-            if (! (samplesPerStep == lastStepSetting))
+            lastStepSetting = samplesPerStep;
+            carry = 0.0;
+            elapsed = 0;
+            untilStep = -1;
+            counter = StepCounter (samplesPerStep);
+            steps[i] = 0;
+        }
+        else if (! simulating)
+        {
+            steps[i] = 0;
+        }
+        else if (samplesPerStep >= 1.0)
+        {
+            // At most one step a sample: count down the samples to it. The carry only grows
+            // by whole samples, which is exact, so this is the same count, sample for sample.
+            if (untilStep < 0)
             {
-                lastStepSetting = samplesPerStep;
-                carry = 0.0;
+                untilStep = samplesUntilStep (carry, samplesPerStep);
                 elapsed = 0;
-                untilStep = -1;
-                counter = StepCounter (samplesPerStep);
-                steps[i] = 0;
             }
-            else if (! simulating)
-            {
-                steps[i] = 0;
-            }
-            else if (samplesPerStep >= 1.0)
-            {
-                // At most one step a sample: count down the samples to it. The carry only grows
-                // by whole samples, which is exact, so this is the same count, sample for sample.
-                if (untilStep < 0)
-                {
-                    untilStep = samplesUntilStep (carry, samplesPerStep);
-                    elapsed = 0;
-                }
 
-                if (++elapsed == untilStep)
-                {
-                    carry = (carry + (double) elapsed) - samplesPerStep;
-                    untilStep = samplesUntilStep (carry, samplesPerStep);
-                    elapsed = 0;
-                    steps[i] = 1;
-                }
-                else
-                {
-                    steps[i] = 0;
-                }
+            if (++elapsed == untilStep)
+            {
+                carry = (carry + (double) elapsed) - samplesPerStep;
+                untilStep = samplesUntilStep (carry, samplesPerStep);
+                elapsed = 0;
+                steps[i] = 1;
             }
             else
             {
-                steps[i] = counter.next (carry);
+                steps[i] = 0;
             }
-
-            positions[i] = position;
-
-            if (target != frequency)
-            {
-                const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
-
-                if (glideTime != 0.0f && stillGliding)
-                    frequency += ((target - glideStart) / glideTime) / rate;
-                else
-                    frequency = target;
-
-                increment = (128.0f / rate) * frequency;
-            }
-
-            // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
-            position = increment + position;
-            if (position >= 128.0f)
-                position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
+        }
+        else
+        {
+            steps[i] = counter.next (carry);
         }
 
-        // The readout may run steps; the schedule's state is its own again meanwhile.
-        stepAccumulator = carry + (double) elapsed;
-        lastSamplesPerTimestep = lastStepSetting;
-        stepCounter = counter;
-        readout.read (steps, positions, count, samples);
+        positions[i] = position;
 
-        for (int i = 0; i < count; ++i)
+        if (target != frequency)
         {
-            const auto x = level * gain * samples[i];
+            const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
 
-            switch (stage)
+            if (glideTime != 0.0f && stillGliding)
+                frequency += ((target - glideStart) / glideTime) / rate;
+            else
+                frequency = target;
+
+            increment = (128.0f / rate) * frequency;
+        }
+
+        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
+        position = increment + position;
+        if (position >= 128.0f)
+            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
+    }
+
+    // The schedule as stepsDueForNextSample keeps it (whole samples add exactly).
+    stepAccumulator = carry + (double) elapsed;
+    lastSamplesPerTimestep = lastStepSetting;
+    stepCounter = counter;
+    currentFrequency = frequency;
+    readPosition = position;
+    readIncrement = increment;
+
+    if (spectral)
+    {
+        switch (p.sampleType)
+        {
+            case 0:  { SpectralReadout<0> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
+            case 1:  { SpectralReadout<1> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
+            case 2:  { SpectralReadout<2> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
+            default: { SpectralReadout<3> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
+        }
+    }
+    else
+    {
+        TableReadout r { *this };
+        r.read (steps, positions, count, chunk.samples);
+    }
+}
+
+float WavetableOscillator::Shaper::next (float sample, bool firstOfChunk) noexcept
+{
+    const auto x = level * gain * sample;
+
+    switch (stage)
+    {
+        case Attack:
+            level = attack * level + level;
+
+            if (level >= 1.0f)
             {
-                case Attack:
-                    level = attack * level + level;
-
-                    if (level >= 1.0f)
-                    {
-                        level = 1.0f;
-                        stage = Decay;
-                    }
-                    break;
-
-                case Decay:
-                {
-                    const auto gap = level - sustain;
-                    level = level - gap * decay;
-
-                    if (gap < 9.9999994e-8f)
-                    {
-                        level = sustain;
-                        stage = Sustain;
-                    }
-                    break;
-                }
-
-                case Release:
-                    level = release * level;
-
-                    if (level < 9.9999994e-8f)
-                    {
-                        level = 0.0f;
-                        stage = Idle;
-                    }
-                    break;
-
-                default:
-                    break;
+                level = 1.0f;
+                stage = Decay;
             }
+            break;
 
-            // The cutoff follows the envelope around its sustain level, kept between a quarter of
-            // the set frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency
-            // above twice Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is
-            // unstable. Without envelope amount it stays where the span began.
-            if (cutoffMoves || i == 0)
+        case Decay:
+        {
+            const auto gap = level - sustain;
+            level = level - gap * decay;
+
+            if (gap < 9.9999994e-8f)
             {
-                auto cutoff = filterFrequency + (level - sustain) * filterRange;
-                cutoff = std::max (lowestCutoff, cutoff);
-                cutoff = std::min (nyquistBound, cutoff);
-
-                // The coefficients only change with the cutoff (or the resonance or rate).
-                if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
-                {
-                    const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
-                    f.b0 = c.coefficients[0];
-                    f.b1 = c.coefficients[1];
-                    f.b2 = c.coefficients[2];
-                    f.a1 = c.coefficients[3];
-                    f.a2 = c.coefficients[4];
-                    madeForCutoff = cutoff;
-                    madeForResonance = resonance;
-                    madeForRate = rate;
-                }
+                level = sustain;
+                stage = Sustain;
             }
+            break;
+        }
 
-            // Transposed direct form II, with values within 1e-8 of zero snapped to it. Only the
-            // product with y waits for this sample, and the snap is applied to the products so
-            // that it runs beside the multiplication rather than before it.
-            const auto unsnapped = f.b0 * x + f.z1;
-            const auto keep = std::abs (unsnapped) > 1.0e-8f;
-            const auto y = keep ? unsnapped : 0.0f;
-            const auto a1y = keep ? f.a1 * unsnapped : 0.0f;
-            const auto a2y = keep ? f.a2 * unsnapped : 0.0f;
-            f.z1 = (f.b1 * x + f.z2) - a1y;
-            f.z2 = f.b2 * x - a2y;
+        case Release:
+            level = release * level;
 
-            const auto at = positions[i];
-            left[chunkStart + i] += gains[(int) at] * y;
-            right[chunkStart + i] += gains[(size_t) (int) (127.0f - at)] * y;
+            if (level < 9.9999994e-8f)
+            {
+                level = 0.0f;
+                stage = Idle;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    // The cutoff follows the envelope around its sustain level, kept between a quarter of the set
+    // frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency above twice
+    // Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is unstable. Without
+    // envelope amount it stays where the chunk began.
+    if (cutoffMoves || firstOfChunk)
+    {
+        auto cutoff = filterFrequency + (level - sustain) * filterRange;
+        cutoff = std::max (lowestCutoff, cutoff);
+        cutoff = std::min (nyquistBound, cutoff);
+
+        // The coefficients only change with the cutoff (or the resonance or rate).
+        if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
+        {
+            const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
+            filter.b0 = c.coefficients[0];
+            filter.b1 = c.coefficients[1];
+            filter.b2 = c.coefficients[2];
+            filter.a1 = c.coefficients[3];
+            filter.a2 = c.coefficients[4];
+            madeForCutoff = cutoff;
+            madeForResonance = resonance;
+            madeForRate = rate;
         }
     }
 
-    envelopeState = stage;
-    envelopeLevel = level;
-    readPosition = position;
-    readIncrement = increment;
-    currentFrequency = frequency;
-    filter = f;
-    filterCutoff = madeForCutoff;
-    filterResonance = madeForResonance;
-    filterSampleRate = madeForRate;
+    // Transposed direct form II, with values within 1e-8 of zero snapped to it. Only the product
+    // with y waits for this sample, and the snap is applied to the products so that it runs
+    // beside the multiplication rather than before it.
+    const auto unsnapped = filter.b0 * x + filter.z1;
+    const auto keep = std::abs (unsnapped) > 1.0e-8f;
+    const auto y = keep ? unsnapped : 0.0f;
+    const auto a1y = keep ? filter.a1 * unsnapped : 0.0f;
+    const auto a2y = keep ? filter.a2 * unsnapped : 0.0f;
+    filter.z1 = (filter.b1 * x + filter.z2) - a1y;
+    filter.z2 = filter.b2 * x - a2y;
+    return y;
 }
 
 void WavetableOscillator::rebuildTable() noexcept

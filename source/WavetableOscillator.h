@@ -258,11 +258,43 @@ public:
     float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
 
 private:
-    /** Samples rendered in one pass of each stage of renderSpan. */
+    /** Samples rendered in one pass of each stage. */
     static constexpr int renderChunk = 64;
 
-    template <typename Readout>
-    void renderSpan (Readout& readout, float* left, float* right, int start, int end);
+    /** A chunk's steps, read positions and raw samples, worked out before the envelope and filter. */
+    struct Chunk
+    {
+        int steps[renderChunk];
+        float positions[renderChunk];
+        float samples[renderChunk];
+    };
+
+    // The low-pass biquad (transposed direct form II).
+    struct Biquad
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    /** The envelope, filter and placement of a voice over a span, held in locals while it runs. */
+    struct Shaper
+    {
+        float attack, decay, release, sustain;
+        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain;
+        bool cutoffMoves;
+        const float* gains;
+        int stage;
+        float level;
+        Biquad filter;
+        float madeForCutoff, madeForResonance, madeForRate;
+
+        /** The filtered sample for one raw sample, advancing the envelope. */
+        inline float next (float sample, bool firstOfChunk) noexcept;
+    };
+
+    bool beginSpan (Shaper& shaper);
+    void prepareChunk (Chunk& chunk, int count);
+    void endSpan (const Shaper& shaper);
 
     struct TableReadout;
     template <uint32_t sampleType>
@@ -276,13 +308,7 @@ private:
     void publish();
 
 
-    // The low-pass biquad (transposed direct form II) and what its coefficients were made for.
-    struct Biquad
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
-    };
-
+    // The filter and what its coefficients were made for.
     Biquad filter;
     float filterCutoff = -1.0f;
     float filterResonance = -1.0f;
