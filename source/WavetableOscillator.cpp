@@ -150,7 +150,7 @@ inline float convert (float re, float im) noexcept
 }
 
 /** One split step of the wave (interleaved, 128 values) in place; see doTimestep. */
-void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, bool inMomentumSpace, float& normToKeep) noexcept
+void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, bool inMomentumSpace, float& normToKeep, bool rescale) noexcept
 {
     alignas (64) float ar[gridSize], ai[gridSize], br[gridSize], bi[gridSize];
 
@@ -172,7 +172,8 @@ void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, 
         multiplyPhases (ar, ai, phases.reversedPotentialReal.data(), phases.reversedPotentialImag.data());
         GridTransform::forwardFromBitReversed (ar, ai, br, bi);
         multiplyPhases (br, bi, phases.naturalKineticReal.data(), phases.naturalKineticImag.data());
-        keepNorm (br, bi, normToKeep);
+        if (rescale)
+            keepNorm (br, bi, normToKeep);
 
         for (int q = 0; q < gridSize; ++q)
             wave[q] = { br[q], bi[q] };
@@ -189,7 +190,8 @@ void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, 
         GridTransform::forward (ar, ai, br, bi);
         multiplyPhases (br, bi, phases.kineticReal.data(), phases.kineticImag.data());
         GridTransform::backward (br, bi, ar, ai);
-        keepNorm (ar, ai, normToKeep);
+        if (rescale)
+            keepNorm (ar, ai, normToKeep);
 
         for (int j = 0; j < gridSize; ++j)
             wave[j] = { ar[j], ai[j] };
@@ -198,33 +200,6 @@ void splitStep (std::complex<float>* wave, const Parameter::StepPhases& phases, 
 } // namespace
 
 //==============================================================================
-/** Stepping form: steps run on the wave function, and the samples come from the converted table. */
-struct WavetableOscillator::TableReadout
-{
-    WavetableOscillator& voice;
-
-    void read (const int* steps, const float* positions, int count, float* samples) noexcept
-    {
-        const auto timestep = voice.parameters->timestep;
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (steps[i] > 0)
-            {
-                for (auto n = steps[i]; n > 0; --n)
-                    voice.doTimestep (timestep);
-
-                voice.rebuildTable();
-            }
-
-            const auto index = (int) positions[i];
-            const auto s0 = voice.table[(size_t) index];
-            const auto s1 = voice.table[(size_t) index + 1];
-            samples[i] = s0 + (positions[i] - (float) index) * (s1 - s0);
-        }
-    }
-};
-
 /** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
     two row products.
 */
@@ -274,6 +249,7 @@ void WavetableOscillator::reset() noexcept
     lastSamplesPerTimestep = 0.0;
     stepCounter = {};
     normToKeep = -1.0f;
+    stepsSinceRescale = 0;
     filter = {};
     filterCutoff = filterResonance = filterSampleRate = -1.0f;
     tableCurrent = false;
@@ -318,7 +294,8 @@ void WavetableOscillator::doTimestep (float timestep)
         phases = &otherStepPhases;
     }
 
-    splitStep (waveFunction.data(), *phases, inMomentumSpace, normToKeep);
+    // The norm drifts by some 1e-7 a step; taking it back every 16th keeps it within 3e-6.
+    splitStep (waveFunction.data(), *phases, inMomentumSpace, normToKeep, (++stepsSinceRescale & 15) == 0);
 }
 
 void WavetableOscillator::noteOn (int noteNumber, int velocity)
@@ -350,6 +327,7 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
         waitingForOperator = false;
         tableCurrent = false;
         normToKeep = sumOfSquares (waveFunction.data());
+        stepsSinceRescale = 0;
 
         // A long pre-start is one rotation of the coefficients; live, without an operator yet,
         // the note waits for one rather than stalling the block with thousands of steps.
@@ -430,6 +408,14 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
     if (! beginSpan (shaper))
         return;
 
+    if (! spectral)
+    {
+        renderSteppingSpan (shaper, left, right, start, end);
+        endSpan (shaper);
+        return;
+    }
+
+    // Spectral form: the samples of a chunk are read in one go, so the passes run apart.
     Chunk chunk;
 
     for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
@@ -509,28 +495,35 @@ void WavetableOscillator::endSpan (const Shaper& shaper)
     publish();
 }
 
-void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
+/** The step schedule and the read position of a voice, in locals while a span renders: what
+    happens to a sample before its value is read.
+*/
+struct WavetableOscillator::Cursor
 {
-    const auto& p = *parameters;
-    const auto samplesPerStep = (double) p.samplesPerTimestep;
-    const auto simulating = p.schroedinger;
-    const auto rate = sampleRate;
-    const auto glideTime = p.portamento;
-    const auto target = targetFrequency, glideStart = startFrequency;
-    auto frequency = currentFrequency;
-    auto position = readPosition;
-    auto increment = readIncrement;
-    auto carry = stepAccumulator;
-    auto lastStepSetting = lastSamplesPerTimestep;
-    auto counter = stepCounter;
-    auto elapsed = 0;          // samples since `carry`, with one step a sample at most
-    auto untilStep = -1;       // samples from `carry` to the next step; -1: not counted yet
-    auto* steps = chunk.steps;
-    auto* positions = chunk.positions;
-
-    for (int i = 0; i < count; ++i)
+    explicit Cursor (WavetableOscillator& v) noexcept
+        : voice (v),
+          samplesPerStep ((double) v.parameters->samplesPerTimestep),
+          simulating (v.parameters->schroedinger),
+          rate (v.sampleRate),
+          glideTime (v.parameters->portamento),
+          target (v.targetFrequency),
+          glideStart (v.startFrequency),
+          frequency (v.currentFrequency),
+          position (v.readPosition),
+          increment (v.readIncrement),
+          carry (v.stepAccumulator),
+          lastStepSetting (v.lastSamplesPerTimestep),
+          counter (v.stepCounter)
     {
-        // The step schedule of stepsDueForNextSample, its state in locals.
+    }
+
+    /** The steps due before this sample (as stepsDueForNextSample counts them); sets `at` to the
+        sample's read position and moves on to the next.
+    */
+    int next (float& at) noexcept
+    {
+        int steps;
+
         if (! (samplesPerStep == lastStepSetting))
         {
             lastStepSetting = samplesPerStep;
@@ -538,16 +531,16 @@ void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
             elapsed = 0;
             untilStep = -1;
             counter = StepCounter (samplesPerStep);
-            steps[i] = 0;
+            steps = 0;
         }
         else if (! simulating)
         {
-            steps[i] = 0;
+            steps = 0;
         }
         else if (samplesPerStep >= 1.0)
         {
-            // At most one step a sample: count down the samples to it. The carry only grows
-            // by whole samples, which is exact, so this is the same count, sample for sample.
+            // At most one step a sample: count down the samples to it. The carry only grows by
+            // whole samples, which is exact, so this is the same count, sample for sample.
             if (untilStep < 0)
             {
                 untilStep = samplesUntilStep (carry, samplesPerStep);
@@ -559,19 +552,19 @@ void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
                 carry = (carry + (double) elapsed) - samplesPerStep;
                 untilStep = samplesUntilStep (carry, samplesPerStep);
                 elapsed = 0;
-                steps[i] = 1;
+                steps = 1;
             }
             else
             {
-                steps[i] = 0;
+                steps = 0;
             }
         }
         else
         {
-            steps[i] = counter.next (carry);
+            steps = counter.next (carry);
         }
 
-        positions[i] = position;
+        at = position;
 
         if (target != frequency)
         {
@@ -589,31 +582,85 @@ void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
         position = increment + position;
         if (position >= 128.0f)
             position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
+
+        return steps;
     }
 
-    // The schedule as stepsDueForNextSample keeps it (whole samples add exactly).
-    stepAccumulator = carry + (double) elapsed;
-    lastSamplesPerTimestep = lastStepSetting;
-    stepCounter = counter;
-    currentFrequency = frequency;
-    readPosition = position;
-    readIncrement = increment;
-
-    if (spectral)
+    /** Hands the state back to the voice (whole samples add to the carry exactly). */
+    void store() noexcept
     {
-        switch (p.sampleType)
+        voice.stepAccumulator = carry + (double) elapsed;
+        carry = voice.stepAccumulator;
+        elapsed = 0;
+        untilStep = -1;
+        voice.lastSamplesPerTimestep = lastStepSetting;
+        voice.stepCounter = counter;
+        voice.currentFrequency = frequency;
+        voice.readPosition = position;
+        voice.readIncrement = increment;
+    }
+
+    WavetableOscillator& voice;
+    const double samplesPerStep;
+    const bool simulating;
+    const float rate, glideTime, target, glideStart;
+    float frequency, position, increment;
+    double carry, lastStepSetting;
+    StepCounter counter;
+    int elapsed = 0;       // samples since `carry`, with one step a sample at most
+    int untilStep = -1;    // samples from `carry` to the next step; -1: not counted yet
+};
+
+void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
+{
+    Cursor cursor (*this);
+
+    for (int i = 0; i < count; ++i)
+        chunk.steps[i] = cursor.next (chunk.positions[i]);
+
+    // The readout may run steps; the schedule is the voice's own again meanwhile.
+    cursor.store();
+
+    const auto& p = *parameters;
+
+    switch (p.sampleType)
+    {
+        case 0:  { SpectralReadout<0> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        case 1:  { SpectralReadout<1> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        case 2:  { SpectralReadout<2> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        default: { SpectralReadout<3> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+    }
+}
+
+void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end)
+{
+    // One pass: the step schedule, the position, the envelope and the filter each wait on their
+    // own previous sample only, so their chains run side by side.
+    Cursor cursor (*this);
+    const auto timestep = parameters->timestep;
+
+    for (int i = start; i < end; ++i)
+    {
+        float at;
+        const auto steps = cursor.next (at);
+
+        if (steps > 0)
         {
-            case 0:  { SpectralReadout<0> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
-            case 1:  { SpectralReadout<1> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
-            case 2:  { SpectralReadout<2> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
-            default: { SpectralReadout<3> r { spectralWave }; r.read (steps, positions, count, chunk.samples); break; }
+            for (auto n = steps; n > 0; --n)
+                doTimestep (timestep);
+
+            rebuildTable();
         }
+
+        const auto index = (int) at;
+        const auto s0 = table[(size_t) index];
+        const auto s1 = table[(size_t) index + 1];
+        const auto y = shaper.next (s0 + (at - (float) index) * (s1 - s0), i == start);
+        left[i] += shaper.gains[index] * y;
+        right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
     }
-    else
-    {
-        TableReadout r { *this };
-        r.read (steps, positions, count, chunk.samples);
-    }
+
+    cursor.store();
 }
 
 float WavetableOscillator::Shaper::next (float sample, bool firstOfChunk) noexcept

@@ -121,7 +121,8 @@ public:
         a full kinetic phase (K = -d2/dx2 on the periodic 128-point grid with unit spacing,
         eigenvalue (2 pi m / 128)^2 for wavenumber index m) in momentum space. Both factors have
         magnitude 1 and the transforms are unitary, so the norm is kept up to rounding; the
-        rounding is not left to accumulate: the wave is scaled back to the norm it started with.
+        rounding is not left to accumulate: every 16th step scales the wave back to the norm it
+        started with.
     */
     void doTimestep (float timestep);
 
@@ -256,6 +257,7 @@ public:
 
     StepCounter stepCounter;
     float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
+    uint32_t stepsSinceRescale = 0;
 
 private:
     /** Samples rendered in one pass of each stage. */
@@ -294,9 +296,10 @@ private:
 
     bool beginSpan (Shaper& shaper);
     void prepareChunk (Chunk& chunk, int count);
+    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end);
     void endSpan (const Shaper& shaper);
 
-    struct TableReadout;
+    struct Cursor;
     template <uint32_t sampleType>
     struct SpectralReadout;
 
