@@ -40,6 +40,25 @@ inline void sumLanes (const Lanes& a, const Lanes& b, const Lanes& c, const Lane
     out[3] = sums[3];
 }
 
+/** Adds the products of coefficients (r, i) with rows a and b, at offset j, to the sums. */
+struct RowSums
+{
+    Lanes s0 {}, s1 {}, s2 {}, s3 {};
+
+    inline void add (const Lanes& r, const Lanes& i, const float* ar, const float* ai, const float* br, const float* bi, int j) noexcept
+    {
+        Lanes pr, pi, qr, qi;
+        load (pr, ar + j);
+        load (pi, ai + j);
+        load (qr, br + j);
+        load (qi, bi + j);
+        s0 += pr * r - pi * i;
+        s1 += pr * i + pi * r;
+        s2 += qr * r - qi * i;
+        s3 += qr * i + qi * r;
+    }
+};
+
 /** For each sample n: c *= turns[n] (unless it is null), then the products of c with rows
     a[n] and b[n].
 */
@@ -56,51 +75,31 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
         const auto* ai = rowsA[n] + size;
         const auto* br = rowsB[n];
         const auto* bi = rowsB[n] + size;
-        Lanes s0 {}, s1 {}, s2 {}, s3 {};
+        const auto* turn = turns[n];
+        RowSums sums;
 
-        if (const auto* turn = turns[n])
+        for (int j = 0; j < count; j += lanes)
         {
-            for (int j = 0; j < count; j += lanes)
+            Lanes r, i;
+            load (r, cr + j);
+            load (i, ci + j);
+
+            if (turn != nullptr)
             {
-                Lanes xr, xi, rr, ri, pr, pi, qr, qi;
-                load (xr, cr + j);
-                load (xi, ci + j);
+                Lanes rr, ri;
                 load (rr, turn + j);
                 load (ri, turn + size + j);
-                const Lanes r = xr * rr - xi * ri;
-                const Lanes i = xr * ri + xi * rr;
+                const Lanes turnedReal = r * rr - i * ri;
+                i = r * ri + i * rr;
+                r = turnedReal;
                 store (cr + j, r);
                 store (ci + j, i);
+            }
 
-                load (pr, ar + j);
-                load (pi, ai + j);
-                load (qr, br + j);
-                load (qi, bi + j);
-                s0 += pr * r - pi * i;
-                s1 += pr * i + pi * r;
-                s2 += qr * r - qi * i;
-                s3 += qr * i + qi * r;
-            }
-        }
-        else
-        {
-            for (int j = 0; j < count; j += lanes)
-            {
-                Lanes r, i, pr, pi, qr, qi;
-                load (r, cr + j);
-                load (i, ci + j);
-                load (pr, ar + j);
-                load (pi, ai + j);
-                load (qr, br + j);
-                load (qi, bi + j);
-                s0 += pr * r - pi * i;
-                s1 += pr * i + pi * r;
-                s2 += qr * r - qi * i;
-                s3 += qr * i + qi * r;
-            }
+            sums.add (r, i, ar, ai, br, bi, j);
         }
 
-        sumLanes (s0, s1, s2, s3, out + 4 * n);
+        sumLanes (sums.s0, sums.s1, sums.s2, sums.s3, out + 4 * n);
     }
 }
 } // namespace
