@@ -24,7 +24,9 @@ add_library (vornelo_engine STATIC
     source/SpectralOperator.cpp
     source/SpectralOperatorBuilder.cpp
     source/SpectralWave.cpp
+    source/SplitStep.cpp
     source/Vornelo.cpp
+    source/WaveMailbox.cpp
     source/Wavetable.cpp
     source/WavetableOscillator.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
