@@ -45,7 +45,7 @@ void squaredMagnitudes (const float* __restrict values, float* __restrict out) n
     for (int j = 0; j < gridSize; ++j)
     {
         const auto re = values[2 * j], im = values[2 * j + 1];
-        const auto infinite = (std::abs (re) == infinity) | (std::abs (im) == infinity);
+        const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
         out[j] = infinite ? infinity : re * re + im * im;
     }
 }
