@@ -15,6 +15,7 @@ SpectralOperatorBuilder::~SpectralOperatorBuilder()
         delete slot.exchange (nullptr);
 
     delete inUse;
+    delete previous;
 }
 
 void SpectralOperatorBuilder::start()
@@ -28,9 +29,13 @@ const SpectralOperator* SpectralOperatorBuilder::operatorFor (const SpectralOper
     if (inUse != nullptr && inUse->key == key)
         return inUse;
 
+    // The voices may still hold the old one: it goes when they have left it (releasePrevious).
     if (inUse != nullptr)
     {
-        retire (inUse);
+        if (previous != nullptr)
+            retire (previous);
+
+        previous = inUse;
         inUse = nullptr;
     }
 
@@ -58,6 +63,15 @@ const SpectralOperator* SpectralOperatorBuilder::operatorFor (const SpectralOper
     }
 
     return inUse;
+}
+
+void SpectralOperatorBuilder::releasePrevious()
+{
+    if (previous != nullptr)
+    {
+        retire (previous);
+        previous = nullptr;
+    }
 }
 
 void SpectralOperatorBuilder::retire (SpectralOperator* op)

@@ -27,9 +27,12 @@ public:
 
     /** Audio thread, once per block: the operator for `key`, or nullptr while the worker is still
         building it. With `buildNow` (offline) it is built on this thread. The operator returned
-        before stays valid until the next call; the caller moves its voices off it first.
+        before stays valid until releasePrevious: the caller moves its voices off it first.
     */
     const SpectralOperator* operatorFor (const SpectralOperator::Key& key, bool buildNow);
+
+    /** Audio thread: no voice uses the operator that operatorFor replaced any more. */
+    void releasePrevious();
 
     /** The operator the last call returned. */
     const SpectralOperator* current() const noexcept { return inUse; }
@@ -40,6 +43,7 @@ private:
 
     // The audio thread's side.
     SpectralOperator* inUse = nullptr;
+    SpectralOperator* previous = nullptr;       // replaced, still held by voices until released
     SpectralOperator::Key lastRequest;
     bool requested = false;
 

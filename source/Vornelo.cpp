@@ -70,6 +70,8 @@ void Vornelo::updateOperator (bool buildNow)
         voice.setPreStartMayWait (! buildNow);
         voice.useOperator (op);
     });
+
+    operators.releasePrevious();
 }
 
 void Vornelo::noteOn (int note, int velocity)

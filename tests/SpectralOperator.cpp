@@ -2,6 +2,7 @@
 
 #include "GridTransform.h"
 #include "PluginProcessor.h"
+#include "SpectralOperatorBuilder.h"
 #include "SpectralWave.h"
 #include "TestHelpers.h"
 #include "Wavetable.h"
@@ -465,4 +466,31 @@ TEST (SpectralProcessor, LiveChangesAreDecomposedOffTheAudioThread)
     EXPECT_FALSE (second.isWaitingForOperator());
     EXPECT_TRUE (second.isSpectral());
     EXPECT_GT (buffer.getMagnitude (0, 256), 0.0f);
+}
+
+// The operator a new one replaces must outlive the voices' move off it: it is freed only after
+// releasePrevious. (It used to go to the builder thread at once, which freed it while voices
+// still formed their waves from it.)
+TEST (SpectralOperatorBuilder, KeepsTheReplacedOperatorUntilItIsReleased)
+{
+    SpectralOperatorBuilder builder;
+    builder.start();
+
+    auto first = keyOf (cases[1]);
+    auto second = keyOf (cases[2]);
+    const auto* old = builder.operatorFor (first, true);
+    ASSERT_NE (old, nullptr);
+
+    const auto* replacement = builder.operatorFor (second, true);
+    ASSERT_NE (replacement, nullptr);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the builder frees what it is given
+
+    EXPECT_EQ (old->key, first);
+    Wave wave ((size_t) N);
+    const double re[N] { 1.0 }, im[N] {};
+    old->toWave (re, im, wave.data());
+    EXPECT_GT (std::abs (wave[0]) + std::abs (wave[64]), 0.0f);
+
+    builder.releasePrevious();
+    EXPECT_EQ (builder.current(), replacement);
 }
