@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -84,29 +85,27 @@ inline void backwardStage (int s, const float* __restrict xr, const float* __res
     }
 }
 
-// Seven stages alternate between the two buffers, ending in `out`.
+// The stages alternate between the two buffers; seven of them end in `out`.
 template <bool conjugate>
 inline void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    forwardStage<conjugate> (0, ar, ai, br, bi);
-    forwardStage<conjugate> (1, br, bi, ar, ai);
-    forwardStage<conjugate> (2, ar, ai, br, bi);
-    forwardStage<conjugate> (3, br, bi, ar, ai);
-    forwardStage<conjugate> (4, ar, ai, br, bi);
-    forwardStage<conjugate> (5, br, bi, ar, ai);
-    forwardStage<conjugate> (6, ar, ai, br, bi);
+    for (int s = 0; s < stages; ++s)
+    {
+        forwardStage<conjugate> (s, ar, ai, br, bi);
+        std::swap (ar, br);
+        std::swap (ai, bi);
+    }
 }
 
 template <bool conjugate>
 inline void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    backwardStage<conjugate> (6, ar, ai, br, bi);
-    backwardStage<conjugate> (5, br, bi, ar, ai);
-    backwardStage<conjugate> (4, ar, ai, br, bi);
-    backwardStage<conjugate> (3, br, bi, ar, ai);
-    backwardStage<conjugate> (2, ar, ai, br, bi);
-    backwardStage<conjugate> (1, br, bi, ar, ai);
-    backwardStage<conjugate> (0, ar, ai, br, bi);
+    for (int s = stages - 1; s >= 0; --s)
+    {
+        backwardStage<conjugate> (s, ar, ai, br, bi);
+        std::swap (ar, br);
+        std::swap (ai, bi);
+    }
 }
 
 VORNELO_VECTORISED

@@ -46,9 +46,7 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     parameters.update (valueTreeState, currentSampleRate());
     buffer.clear();
 
-    const auto voices = std::isfinite (parameters.numberOfVoices) ? juce::jlimit (1.0f, (float) Vornelo::maximumVoices, parameters.numberOfVoices) : 1.0f;
-
-    if ((size_t) voices != engine.getNumberOfVoices())
+    if (engine.wantedVoices() != engine.getNumberOfVoices())
         engine.resetVoices();
 
     // Offline the simulation's operator is built at once, so that a render never depends on

@@ -35,7 +35,7 @@ void Vornelo::resetVoices()
     activeOscillators.clear();
     freeOscillators.clear();
 
-    numberOfVoices = (size_t) juce::jlimit (1.0f, (float) maximumVoices, std::isfinite (parameters->numberOfVoices) ? parameters->numberOfVoices : 1.0f);
+    numberOfVoices = wantedVoices();
     size_t index = 0;
 
     oscillators.forEach ([this, &index] (WavetableOscillator& voice)
@@ -51,6 +51,12 @@ void Vornelo::resetVoices()
     sustainedNotes.clear();
     reverb.reset();
     publishDisplayedVoice();
+}
+
+size_t Vornelo::wantedVoices() const noexcept
+{
+    const auto wanted = parameters->numberOfVoices;
+    return (size_t) juce::jlimit (1.0f, (float) maximumVoices, std::isfinite (wanted) ? wanted : 1.0f);
 }
 
 SpectralOperator::Key Vornelo::operatorKey() const noexcept

@@ -61,6 +61,9 @@ public:
 
     size_t getNumberOfVoices() const noexcept { return numberOfVoices; }
 
+    /** The voices the snapshot asks for, within 1 ... maximumVoices (1 for a value that is not a number). */
+    size_t wantedVoices() const noexcept;
+
     /** Any thread: the voice the wave display shows, or nullptr. Voices live as long as the
         engine, so the pointer stays valid; read the wave through readPublishedWave.
     */
