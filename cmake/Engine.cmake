@@ -17,6 +17,7 @@ target_link_libraries (vornelo_juce_options INTERFACE
     juce::juce_recommended_warning_flags)
 
 add_library (vornelo_engine STATIC
+    source/BandLimitedTable.cpp
     source/GridTransform.cpp
     source/OfflineRenderer.cpp
     source/Parameter.cpp

@@ -65,6 +65,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout Parameter::createParameterLa
     addFloat (layout, "Filter Envelope Amount", 0.0f, 10.0f, 0.1f, 0.25f, false, 0.0f);
     addFloat (layout, "Stereoize", 0.0f, 100.0f, 1.0f, 1.0f, true, 0.0f);
     addFloat (layout, "Reverb Mix", 0.0f, 100.0f, 1.0f, 0.9f, false, 15.0f);
+    addSwitch (layout, "Anti-Aliasing", true);
+    addFloat (layout, "Pitch Bend Range", 0.0f, 24.0f, 1.0f, 1.0f, false, 2.0f);
 
     return layout;
 }
@@ -79,7 +81,7 @@ const char* const parameterNames[] = {
     "Potential Type 1", "Potential Shift 1", "Potential Scale 1", "Potential Amount 1",
     "Potential Type 2", "Potential Shift 2", "Potential Scale 2", "Potential Amount 2",
     "Sample Type", "FFT", "Filter Frequency", "Filter Resonance", "Filter Envelope Amount",
-    "Stereoize", "Reverb Mix"
+    "Stereoize", "Reverb Mix", "Anti-Aliasing", "Pitch Bend Range"
 };
 
 enum Source
@@ -90,7 +92,7 @@ enum Source
     potentialType1Source, potentialShift1Source, potentialScale1Source, potentialAmount1Source,
     potentialType2Source, potentialShift2Source, potentialScale2Source, potentialAmount2Source,
     sampleTypeSource, fftSource, filterFrequencySource, filterResonanceSource, filterEnvelopeSource,
-    stereoizeSource, reverbMixSource
+    stereoizeSource, reverbMixSource, antiAliasingSource, pitchBendRangeSource
 };
 } // namespace
 
@@ -162,17 +164,23 @@ void Parameter::update (const juce::AudioProcessorValueTreeState& tree, float sa
     filterEnvelopeAmount = g (filterEnvelopeSource);
 
     // Samples read from the first half of the wavetable lean left, those from the second half right.
-    const auto stereoize = g (stereoizeSource) * 0.01f;
+    stereoize = g (stereoizeSource) * 0.01f;
 
     if (! (stereoize == builtStereoGainsFrom) || ! built)
     {
         for (size_t n = 0; n < stereoGains.size(); ++n)
-            stereoGains[n] = 1.0f + (-0.5f * stereoize) * (std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f);
+        {
+            const auto shape = std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f;
+            stereoShape[n] = shape;
+            stereoGains[n] = 1.0f + (-0.5f * stereoize) * shape;
+        }
 
         builtStereoGainsFrom = stereoize;
     }
 
     reverbMix = g (reverbMixSource) * 0.01f;
+    antiAliasing = g (antiAliasingSource) != 0.0f;
+    pitchBendRange = g (pitchBendRangeSource);
     built = true;
 }
 

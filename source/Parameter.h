@@ -31,7 +31,9 @@ enum WaveType
 class Parameter
 {
 public:
-    /** The 29 host parameters in host order; each identifier equals its display name. */
+    /** The 31 host parameters in host order; each identifier equals its display name. The 29
+        original ones come first; later ones are appended.
+    */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     static const juce::StringArray WAVE_TYPES;
@@ -91,7 +93,15 @@ public:
     uint32_t sampleType = 0;
     bool fft = false;                   // voices play and simulate in momentum space
     std::array<float, 128> stereoGains {};  // channel gains indexed by wavetable read position
+
+    /** The stereo gains' shape: gain n is 1 + (-stereoize / 2) * stereoShape[n], stereoize 0 ... 1.
+        Built beside the gains, so that a gliding stereoize lands on exactly the same gains.
+    */
+    std::array<float, 128> stereoShape {};
     float reverbMix = 0.0f;             // 0 ... 1
+    float stereoize = 0.0f;             // 0 ... 1, what stereoGains are built from
+    bool antiAliasing = false;          // voices play their wave band-limited, without DC
+    float pitchBendRange = 2.0f;        // semitones of a full bend
 
     /** The phase factors of a simulation step of `timestep` (see potentialPhase and
         kineticPhase), split into real and imaginary parts for the solver, each in natural order
@@ -119,7 +129,7 @@ public:
 private:
     // The host parameters' values, looked up once per tree: a lookup by name allocates.
     const juce::AudioProcessorValueTreeState* sourceTree = nullptr;
-    std::array<const std::atomic<float>*, 29> sources {};
+    std::array<const std::atomic<float>*, 31> sources {};
 
     // The settings the potential and the stereo gains were last built from.
     std::array<float, 8> builtPotentialFrom { std::numeric_limits<float>::quiet_NaN() };

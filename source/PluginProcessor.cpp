@@ -2,11 +2,49 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace
 {
 std::atomic<VorneloAudioProcessor::EditorFactory> editorFactory { nullptr };
+
+/** The reverb's settings for a mix of 0 ... 1. */
+juce::Reverb::Parameters reverbSettings (float mix)
+{
+    juce::Reverb::Parameters settings;
+    settings.roomSize = 0.5f * mix * mix + 0.4f;
+    settings.damping = 0.4f;
+    settings.wetLevel = 0.35f * mix;
+    settings.dryLevel = 1.0f - mix;
+    settings.width = 0.8f;
+    settings.freezeMode = 0.0f;
+    return settings;
 }
+
+/** The reverb's dry path has this gain at any mix (its level times the reverb's own factor of 2). */
+constexpr float reverbDryScale = 2.0f;
+
+/** Seconds until the reverb of a mix of 0 ... 1 has decayed by 100 dB, as a voice's release
+    does in its time: its longest comb (1640 samples at 44.1 kHz, whatever the rate) feeds back
+    0.28 room size + 0.7 a pass; the damping leaves the lowest frequencies, which last longest,
+    untouched.
+*/
+double reverbDecaySeconds (float mix)
+{
+    if (! (mix > 0.0f))
+        return 0.0;
+
+    const auto feedback = (double) reverbSettings (mix).roomSize * 0.28 + 0.7;
+    const auto passes = std::log (1.0e-5) / std::log (feedback);
+    return passes * 1640.0 / 44100.0;
+}
+
+/** The parameter tree's entry for `id`, if the state holds one. */
+bool hasParameter (const juce::ValueTree& state, const juce::String& id)
+{
+    return state.getChildWithProperty ("id", id).isValid();
+}
+} // namespace
 
 VorneloAudioProcessor::VorneloAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -44,6 +82,7 @@ bool VorneloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     parameters.update (valueTreeState, currentSampleRate());
+    engine.followSnapshot();
     buffer.clear();
 
     if (engine.wantedVoices() != engine.getNumberOfVoices())
@@ -54,14 +93,7 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.updateOperator (isNonRealtime());
 
     const auto mix = parameters.reverbMix;
-    juce::Reverb::Parameters reverbParameters;
-    reverbParameters.roomSize = 0.5f * mix * mix + 0.4f;
-    reverbParameters.damping = 0.4f;
-    reverbParameters.wetLevel = 0.35f * mix;
-    reverbParameters.dryLevel = 1.0f - mix;
-    reverbParameters.width = 0.8f;
-    reverbParameters.freezeMode = 0.0f;
-    engine.reverb.setParameters (reverbParameters);
+    engine.reverb.setParameters (reverbSettings (mix));
 
     // Only a stereo layout is accepted; anything narrower gets the events but no sound.
     const auto numSamples = buffer.getNumChannels() >= 2 ? buffer.getNumSamples() : 0;
@@ -80,8 +112,16 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     engine.render (buffer, rendered, numSamples);
 
-    if (mix != 0.0f && numSamples > 0)
+    if (numSamples <= 0)
+        return;
+
+    // Without reverb only its dry path is left, at the same gain: turning the mix down to 0 is as
+    // smooth as any other turn.
+    if (mix != 0.0f)
         engine.reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.applyGain (channel, 0, numSamples, reverbDryScale);
 }
 
 void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
@@ -97,6 +137,12 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
         engine.noteOn (number, value);
     else if (status == 0x80 || status == 0x90)
         engine.releaseNote (number);
+    else if (status == 0xe0)
+        engine.setPitchWheel ((number & 0x7f) | ((value & 0x7f) << 7));
+    else if (status == 0xb0 && number == 120)
+        engine.allSoundOff();
+    else if (status == 0xb0 && number == 121)
+        engine.resetAllControllers();
     else if (status == 0xb0 && number == 123)
         engine.allNotesOff();
     else if (status == 0xb0 && number == 64)
@@ -123,7 +169,13 @@ const juce::String VorneloAudioProcessor::getName() const { return "Vornelo"; }
 bool VorneloAudioProcessor::acceptsMidi() const { return true; }
 bool VorneloAudioProcessor::producesMidi() const { return true; }
 bool VorneloAudioProcessor::isMidiEffect() const { return false; }
-double VorneloAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+double VorneloAudioProcessor::getTailLengthSeconds() const
+{
+    // The longest a note sounds on after its note-off: its release, then the reverb's decay.
+    const auto value = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
+    const auto release = (double) value ("Release");
+    return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (value ("Reverb Mix") * 0.01f);
+}
 
 int VorneloAudioProcessor::getNumPrograms() { return 1; }
 int VorneloAudioProcessor::getCurrentProgram() { return 0; }
@@ -144,7 +196,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
-    const auto tree = juce::ValueTree::readFromStream (stream);
+    auto tree = juce::ValueTree::readFromStream (stream);
 
     // Anything but a parameter tree is unreadable data: adopting it would detach every
     // parameter from the saved state.
@@ -156,6 +208,19 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     for (auto child : tree)
         if (! std::isfinite ((double) child.getProperty ("value", 0.0)))
             child.removeProperty ("value", nullptr);
+
+    // A state saved before a parameter existed restores with the value that sounds as it did:
+    // anti-aliasing off. The bend range had nothing to change then and takes its default.
+    for (const auto& [id, value] : { std::pair<const char*, float> { "Anti-Aliasing", 0.0f }, { "Pitch Bend Range", 2.0f } })
+    {
+        if (! hasParameter (tree, id))
+        {
+            juce::ValueTree entry ("PARAM");
+            entry.setProperty ("id", id, nullptr);
+            entry.setProperty ("value", value, nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+    }
 
     valueTreeState.replaceState (tree);
 

@@ -196,15 +196,22 @@ void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
     }
 }
 
-void SpectralWave::toWave (std::complex<float>* wave) const noexcept
+void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const noexcept
 {
     alignas (64) float re[size] {}, im[size] {};
+    const auto* turn = laterSteps > 0 ? &op->rotation (laterSteps) : nullptr;
 
     // Padding entries are zero and point at eigenvector 0: adding them changes nothing.
     for (int k = 0; k < count; ++k)
     {
-        re[index[(size_t) k]] += real[(size_t) k];
-        im[index[(size_t) k]] += imag[(size_t) k];
+        const auto j = index[(size_t) k];
+        auto c = std::complex<float> (real[(size_t) k], imag[(size_t) k]);
+
+        if (turn != nullptr)
+            c *= std::complex<float> (turn->real[j], turn->imag[j]);
+
+        re[j] += c.real();
+        im[j] += c.imag();
     }
 
     op->toWave (re, im, momentum, wave);
@@ -268,6 +275,29 @@ void SpectralWave::advanceAndRead (const int* steps, const int* points, int samp
         samplesSinceRefresh += run;
         done += run;
     }
+}
+
+void SpectralWave::advance (uint64_t steps) noexcept
+{
+    stepsSinceRefresh += steps;
+    refresh();
+}
+
+void SpectralWave::readWave (float* out) noexcept
+{
+    // Points 2m and 2m + 1 as one "sample" of the readout kernel: 64 of them, nothing turned.
+    constexpr int pairs = size / 2;
+    const float* turns[pairs] {};
+    const float* rowsA[pairs];
+    const float* rowsB[pairs];
+
+    for (int m = 0; m < pairs; ++m)
+    {
+        rowsA[m] = allRowsPacked ? rowData + 2 * size * (2 * m) : packedRow (2 * m);
+        rowsB[m] = allRowsPacked ? rowData + 2 * size * (2 * m + 1) : packedRow (2 * m + 1);
+    }
+
+    turnAndReadRows (count, real.data(), imag.data(), pairs, turns, rowsA, rowsB, out);
 }
 
 const float* SpectralWave::packedRow (int point) noexcept

@@ -39,8 +39,10 @@ public:
     */
     void enter (const SpectralOperator& op, const std::complex<float>* wave, uint64_t steps, bool momentumSpace) noexcept;
 
-    /** The wave now, in position or momentum space as entered (or as set by setMomentumSpace). */
-    void toWave (std::complex<float>* wave) const noexcept;
+    /** The wave now, in position or momentum space as entered (or as set by setMomentumSpace),
+        or as it will be `laterSteps` steps on.
+    */
+    void toWave (std::complex<float>* wave, uint64_t laterSteps = 0) const noexcept;
 
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
@@ -53,6 +55,14 @@ public:
         real, imaginary, real, imaginary.
     */
     void advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept;
+
+    /** Advances by `steps` steps at once, exactly (the way a refresh does). */
+    void advance (uint64_t steps) noexcept;
+
+    /** The whole wave at 128 grid points, as 256 interleaved real and imaginary parts: 128 row
+        products of the single-precision coefficients.
+    */
+    void readWave (float* out) noexcept;
 
     int coefficientCount() const noexcept { return count; }
     bool sharesRows() const noexcept { return sharedRows != nullptr; }

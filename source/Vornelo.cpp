@@ -1,6 +1,7 @@
 #include "Vornelo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -23,6 +24,12 @@ void Vornelo::prepareToPlay (float newSampleRate)
 {
     sampleRate = newSampleRate;
     reverb.setSampleRate ((double) sampleRate);
+
+    const auto glideLength = (int) std::lround (glideSeconds * (double) sampleRate);
+    for (auto* glide : { &gainGlide, &filterFrequencyGlide, &stereoizeGlide })
+        glide->setLength (glideLength);
+
+    snapGlides = true;
     operators.start();
     resetVoices();
     updateOperator (true);
@@ -42,6 +49,7 @@ void Vornelo::resetVoices()
     {
         voice.reset();
         voice.sampleRate = sampleRate;
+        voice.setPitchBend (pitchBend);
 
         if (index++ < numberOfVoices)
             freeOscillators.append (&voice);
@@ -221,24 +229,100 @@ void Vornelo::allNotesOff()
     stolenNotes.clear();
 }
 
+void Vornelo::allSoundOff()
+{
+    oscillators.forEach ([] (WavetableOscillator& voice) { voice.silence(); });
+
+    for (size_t i = 0; i < activeOscillators.size(); ++i)
+        freeOscillators.append (activeOscillators[i]);
+
+    activeOscillators.clear();
+    stolenNotes.clear();
+    sustainedNotes.clear();
+    displayedOscillator = nullptr;
+    displayQueueLength = 0;
+    publishDisplayedVoice();
+    reverb.reset();
+}
+
+void Vornelo::resetAllControllers()
+{
+    setSustainPedal (false);
+    setPitchWheel (8192);
+}
+
+void Vornelo::setPitchWheel (int position)
+{
+    pitchWheel = juce::jlimit (0, 16383, position);
+    applyPitchBend();
+}
+
+void Vornelo::applyPitchBend() noexcept
+{
+    // Full down (0) and full up (16383) both reach the whole range.
+    const auto offset = (double) (pitchWheel - 8192);
+    const auto share = offset < 0.0 ? offset / 8192.0 : offset / 8191.0;
+    const auto range = std::isfinite (parameters->pitchBendRange) ? (double) parameters->pitchBendRange : 0.0;
+    const auto ratio = (float) std::exp2 (share * range / 12.0);
+
+    if (ratio == pitchBend)
+        return;
+
+    pitchBend = ratio;
+    oscillators.forEach ([ratio] (WavetableOscillator& voice) { voice.setPitchBend (ratio); });
+}
+
+void Vornelo::followSnapshot()
+{
+    const auto& p = *parameters;
+    const auto stereoize = p.stereoize;
+
+    if (snapGlides)
+    {
+        gainGlide.snapTo (p.gain);
+        filterFrequencyGlide.snapTo (p.filterFrequency);
+        stereoizeGlide.snapTo (stereoize);
+        snapGlides = false;
+    }
+    else
+    {
+        gainGlide.setTarget (p.gain);
+        filterFrequencyGlide.setTarget (p.filterFrequency);
+        stereoizeGlide.setTarget (stereoize);
+    }
+
+    applyPitchBend();
+}
+
 void Vornelo::render (juce::AudioBuffer<float>& buffer, int start, int end)
 {
     if (start >= end)
         return;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (1);
-
-    // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
-    struct Span { float* left; float* right; int start, end; } span { left, right, start, end };
-    oscillators.forEach ([s = &span] (WavetableOscillator& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
-
-    const auto gain = parameters->gain;
-
-    for (int k = start; k < end; ++k)
+    // While a setting glides, samples render in short runs with its value sample by sample; the
+    // rest renders with the snapshot's values. Which samples glide depends on the settings' history
+    // alone, never on where blocks end.
+    while (start < end && (gainGlide.isMoving() || filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving()))
     {
-        left[k] *= gain;
-        right[k] *= gain;
+        const auto longest = std::max ({ gainGlide.remainingSamples(), filterFrequencyGlide.remainingSamples(), stereoizeGlide.remainingSamples() });
+        const auto run = std::min ({ end - start, longest, glideRun });
+        renderGliding (buffer, start, start + run);
+        start += run;
+    }
+
+    if (start < end)
+    {
+        renderVoices (buffer, start, end);
+
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        const auto gain = parameters->gain;
+
+        for (int k = start; k < end; ++k)
+        {
+            left[k] *= gain;
+            right[k] *= gain;
+        }
     }
 
     // A shown voice whose release has ended gives way to the next one still sounding.
@@ -247,6 +331,36 @@ void Vornelo::render (juce::AudioBuffer<float>& buffer, int start, int end)
         displayedOscillator = nullptr;
         showNextSoundingVoice();
         publishDisplayedVoice();
+    }
+}
+
+void Vornelo::renderVoices (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
+    struct Span { float* left; float* right; int start, end; } span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
+    oscillators.forEach ([s = &span] (WavetableOscillator& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
+}
+
+void Vornelo::renderGliding (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    float gains[glideRun], frequencies[glideRun], stereoize[glideRun];
+    const auto length = end - start;
+
+    for (int k = 0; k < length; ++k)
+    {
+        gains[k] = gainGlide.next();
+        frequencies[k] = filterFrequencyGlide.next();
+        stereoize[k] = stereoizeGlide.next();
+    }
+
+    struct Span { float* left; float* right; int start, end; WavetableOscillator::Glides glides; };
+    Span span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
+    oscillators.forEach ([s = &span] (WavetableOscillator& voice) { voice.renderSamples (s->left, s->right, s->start, s->end, &s->glides); });
+
+    for (int k = 0; k < length; ++k)
+    {
+        span.left[start + k] *= gains[k];
+        span.right[start + k] *= gains[k];
     }
 }
 

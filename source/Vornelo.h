@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearGlide.h"
 #include "Lists.h"
 #include "Parameter.h"
 #include "SpectralOperatorBuilder.h"
@@ -54,6 +55,28 @@ public:
     void setSustainPedal (bool down);
     void allNotesOff();
 
+    /** All Sound Off: every voice silent from now on, and the reverb's tail cleared. */
+    void allSoundOff();
+
+    /** Reset All Controllers: the pedal goes up and the pitch wheel back to its centre. */
+    void resetAllControllers();
+
+    /** A pitch-wheel position, 0 ... 16383 with 8192 the centre: every voice bends from now on
+        by up to the snapshot's pitch-bend range, full down to full up.
+    */
+    void setPitchWheel (int position);
+
+    /** Audio thread, at the start of a block: the smoothed settings head for the snapshot's
+        values, and the bend follows its range.
+    */
+    void followSnapshot();
+
+    /** Gain, filter frequency and stereoize glide over this long to a new value. */
+    static constexpr double glideSeconds = 0.02;
+
+    /** Samples rendered in one run while a setting glides. */
+    static constexpr int glideRun = 64;
+
     /** Adds every voice's output for samples start <= k < end to channels 0 and 1 of the buffer
         and applies the gain to that span.
     */
@@ -93,6 +116,17 @@ private:
     void showNextSoundingVoice() noexcept;
     void publishDisplayedVoice() noexcept;
     SpectralOperator::Key operatorKey() const noexcept;
+    void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
+    void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
+    void applyPitchBend() noexcept;
+
+    // The settings that glide, what they head for being the snapshot's; snapped to it when the
+    // engine is prepared.
+    LinearGlide gainGlide, filterFrequencyGlide, stereoizeGlide;
+    bool snapGlides = true;
+
+    int pitchWheel = 8192;
+    float pitchBend = 1.0f;                       // frequency factor the voices play at
 
     size_t numberOfVoices = 0;
     std::atomic<int> displayedVoiceIndex { -1 };

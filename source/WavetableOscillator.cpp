@@ -104,6 +104,7 @@ void WavetableOscillator::reset() noexcept
     velocityGain = 0.0f;
     startFrequency = targetFrequency = currentFrequency = 0.0f;
     readPosition = readIncrement = 0.0f;
+    pitchBend = 1.0f;
     stepAccumulator = 0.0;
     lastSamplesPerTimestep = 0.0;
     stepCounter = {};
@@ -112,10 +113,31 @@ void WavetableOscillator::reset() noexcept
     filter = {};
     filterCutoff = filterResonance = filterSampleRate = -1.0f;
     tableCurrent = false;
+    tableBandLimited = false;
+    wantedHarmonics = BandLimitedTable::highestHarmonic;
+    harmonicsForFrequency = -1.0f;
+    segmentSample = 0;
+    segmentSteps = 0;
     spectralWave.leave();
     spectral = false;
     waitingForOperator = false;
     pendingPreStartSteps = 0;
+}
+
+void WavetableOscillator::silence() noexcept
+{
+    envelopeState = Idle;
+    envelopeLevel = 0.0f;
+    filter.z1 = filter.z2 = 0.0f;
+    waitingForOperator = false;
+    pendingPreStartSteps = 0;
+}
+
+void WavetableOscillator::setPitchBend (float ratio) noexcept
+{
+    pitchBend = ratio;
+    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+    harmonicsForFrequency = -1.0f;
 }
 
 std::vector<std::complex<float>> WavetableOscillator::fft (std::vector<std::complex<float>> data, bool forward)
@@ -169,7 +191,7 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
         currentFrequency = targetFrequency;
 
     startFrequency = currentFrequency;
-    readIncrement = (128.0f / sampleRate) * currentFrequency;
+    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
 
     if (envelopeState == Idle)
     {
@@ -183,6 +205,7 @@ void WavetableOscillator::noteOn (int noteNumber, int velocity)
         inMomentumSpace = false;
         spectralWave.leave();
         spectral = false;
+        segmentSteps = 0;
         waitingForOperator = false;
         tableCurrent = false;
         normToKeep = SplitStep::sumOfSquares (waveFunction.data());
@@ -247,6 +270,8 @@ void WavetableOscillator::startWaitingNote() noexcept
         spectralWave.setMomentumSpace (true);
         inMomentumSpace = true;
     }
+
+    tableCurrent = false;
 }
 
 void WavetableOscillator::useOperator (const SpectralOperator* op) noexcept
@@ -260,21 +285,34 @@ void WavetableOscillator::useOperator (const SpectralOperator* op) noexcept
     spectralOperator = op;
 }
 
-void WavetableOscillator::renderSamples (float* left, float* right, int start, int end)
+void WavetableOscillator::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
     Shaper shaper;
 
     if (! beginSpan (shaper))
         return;
 
-    if (! spectral)
-    {
-        renderSteppingSpan (shaper, left, right, start, end);
-        endSpan (shaper);
-        return;
-    }
+    const auto antiAliasing = parameters->antiAliasing;
 
-    // Spectral form: the samples of a chunk are read in one go, so the passes run apart.
+    if (spectral && antiAliasing)
+        renderBandLimitedSpectralSpan (shaper, left, right, start, end, glides);
+    else if (spectral)
+        renderSpectralSpan (shaper, left, right, start, end, glides);
+    else if (antiAliasing && glides != nullptr)
+        renderSteppingSpan<true, true> (shaper, left, right, start, end, glides);
+    else if (antiAliasing)
+        renderSteppingSpan<true, false> (shaper, left, right, start, end, glides);
+    else if (glides != nullptr)
+        renderSteppingSpan<false, true> (shaper, left, right, start, end, glides);
+    else
+        renderSteppingSpan<false, false> (shaper, left, right, start, end, glides);
+
+    endSpan (shaper);
+}
+
+void WavetableOscillator::renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+{
+    // The samples of a chunk are read in one go, so the passes run apart.
     Chunk chunk;
 
     for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
@@ -284,14 +322,26 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
 
         for (int i = 0; i < count; ++i)
         {
-            const auto y = shaper.next (chunk.samples[i], i == 0);
             const auto at = chunk.positions[i];
-            left[chunkStart + i] += shaper.gains[(int) at] * y;
-            right[chunkStart + i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+            float gainLeft, gainRight;
+
+            if (glides != nullptr)
+            {
+                const auto k = chunkStart + i - start;
+                shaper.followFrequency (glides->filterFrequency[k]);
+                shaper.placement (at, glides->stereoize[k], gainLeft, gainRight);
+            }
+            else
+            {
+                gainLeft = shaper.gains[(int) at];
+                gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+            }
+
+            const auto y = shaper.next (chunk.samples[i], i == 0 || glides != nullptr);
+            left[chunkStart + i] += gainLeft * y;
+            right[chunkStart + i] += gainRight * y;
         }
     }
-
-    endSpan (shaper);
 }
 
 bool WavetableOscillator::beginSpan (Shaper& shaper)
@@ -318,14 +368,39 @@ bool WavetableOscillator::beginSpan (Shaper& shaper)
     else if (! spectralWanted && spectral)
         leaveSpectralForm();
 
-    if (! spectral && (! tableCurrent || tableSampleType != p.sampleType))
-        rebuildTable();
+    const auto antiAliasing = p.antiAliasing;
+
+    if (antiAliasing)
+        updateHarmonics (currentFrequency);
+
+    if (! spectral)
+    {
+        if (! tableCurrent || tableSampleType != p.sampleType || tableBandLimited != antiAliasing)
+            rebuildTable();
+        else if (antiAliasing && bandLimitedTables[(size_t) currentBandLimited].harmonics() != wantedHarmonics)
+            bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+    }
+    else if (antiAliasing)
+    {
+        if (! tableCurrent || tableSampleType != p.sampleType || ! tableBandLimited)
+            startBandLimitedSegment (true);
+        else if (bandLimitedTables[0].harmonics() != wantedHarmonics)
+            for (auto& t : bandLimitedTables)
+                t.build (wantedHarmonics);
+    }
+    else if (tableBandLimited)
+    {
+        // Back to the per-sample readout: the steps of the unfinished segment are taken first.
+        settleSegmentSteps();
+        tableBandLimited = false;
+    }
 
     shaper.attack = p.attack;
     shaper.decay = p.decay;
     shaper.release = p.release;
     shaper.sustain = p.sustain;
     shaper.filterFrequency = p.filterFrequency;
+    shaper.envelopeAmount = p.filterEnvelopeAmount;
     shaper.filterRange = p.filterEnvelopeAmount * p.filterFrequency;
     shaper.lowestCutoff = p.filterFrequency * 0.25f;
     shaper.rate = sampleRate;
@@ -334,6 +409,7 @@ bool WavetableOscillator::beginSpan (Shaper& shaper)
     shaper.cutoffMoves = shaper.filterRange != 0.0f;
     shaper.gain = velocityGain;
     shaper.gains = p.stereoGains.data();
+    shaper.shape = p.stereoShape.data();
     shaper.stage = envelopeState.load();
     shaper.level = envelopeLevel;
     shaper.filter = filter;
@@ -367,6 +443,7 @@ struct WavetableOscillator::Cursor
           glideTime (v.parameters->portamento),
           target (v.targetFrequency),
           glideStart (v.startFrequency),
+          bend (v.pitchBend),
           frequency (v.currentFrequency),
           position (v.readPosition),
           increment (v.readIncrement),
@@ -434,7 +511,7 @@ struct WavetableOscillator::Cursor
             else
                 frequency = target;
 
-            increment = (128.0f / rate) * frequency;
+            increment = ((128.0f / rate) * bend) * frequency;
         }
 
         // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
@@ -462,7 +539,7 @@ struct WavetableOscillator::Cursor
     WavetableOscillator& voice;
     const double samplesPerStep;
     const bool simulating;
-    const float rate, glideTime, target, glideStart;
+    const float rate, glideTime, target, glideStart, bend;
     float frequency, position, increment;
     double carry, lastStepSetting;
     StepCounter counter;
@@ -491,7 +568,8 @@ void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
     }
 }
 
-void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end)
+template <bool bandLimitedRead, bool gliding>
+void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
     // own previous sample only, so their chains run side by side.
@@ -512,14 +590,133 @@ void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float
         }
 
         const auto index = (int) at;
-        const auto s0 = table[(size_t) index];
-        const auto s1 = table[(size_t) index + 1];
-        const auto y = shaper.next (s0 + (at - (float) index) * (s1 - s0), i == start);
-        left[i] += shaper.gains[index] * y;
-        right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+        float sample;
+
+        if constexpr (bandLimitedRead)
+        {
+            auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
+
+            if (cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency))
+                bandLimited.build (wantedHarmonics);
+
+            sample = bandLimited.read (at);
+        }
+        else
+        {
+            const auto s0 = table[(size_t) index];
+            const auto s1 = table[(size_t) index + 1];
+            sample = s0 + (at - (float) index) * (s1 - s0);
+        }
+
+        if constexpr (gliding)
+        {
+            shaper.followFrequency (glides->filterFrequency[i - start]);
+            float gainLeft, gainRight;
+            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
+            const auto y = shaper.next (sample, true);
+            left[i] += gainLeft * y;
+            right[i] += gainRight * y;
+        }
+        else
+        {
+            const auto y = shaper.next (sample, i == start);
+            left[i] += shaper.gains[index] * y;
+            right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+        }
     }
 
     cursor.store();
+}
+
+void WavetableOscillator::renderBandLimitedSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+{
+    Cursor cursor (*this);
+    constexpr auto segmentFraction = 1.0f / (float) bandLimitedSegment;
+
+    for (int i = start; i < end; ++i)
+    {
+        float at;
+        segmentSteps += (uint64_t) cursor.next (at);
+
+        if (cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency))
+            for (auto& t : bandLimitedTables)
+                t.build (wantedHarmonics);
+
+        if (segmentSample == bandLimitedSegment)
+            startBandLimitedSegment (false);
+
+        const auto older = bandLimitedTables[(size_t) (1 - currentBandLimited)].read (at);
+        const auto newer = bandLimitedTables[(size_t) currentBandLimited].read (at);
+        const auto sample = older + ((float) segmentSample * segmentFraction) * (newer - older);
+        ++segmentSample;
+
+        float gainLeft, gainRight;
+
+        if (glides != nullptr)
+        {
+            shaper.followFrequency (glides->filterFrequency[i - start]);
+            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
+        }
+        else
+        {
+            gainLeft = shaper.gains[(int) at];
+            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+        }
+
+        const auto y = shaper.next (sample, i == start || glides != nullptr);
+        left[i] += gainLeft * y;
+        right[i] += gainRight * y;
+    }
+
+    cursor.store();
+}
+
+bool WavetableOscillator::updateHarmonics (float frequency) noexcept
+{
+    harmonicsForFrequency = frequency;
+    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) pitchBend, (double) sampleRate);
+
+    if (harmonics == wantedHarmonics)
+        return false;
+
+    wantedHarmonics = harmonics;
+    return true;
+}
+
+void WavetableOscillator::startBandLimitedSegment (bool fromScratch) noexcept
+{
+    // The wave as of this sample, its steps taken exactly, becomes the segment's target.
+    settleSegmentSteps();
+
+    alignas (64) float values[2 * gridSize];
+    float samples[gridSize];
+    spectralWave.readWave (values);
+
+    const auto type = parameters->sampleType;
+    for (int j = 0; j < gridSize; ++j)
+        samples[j] = Parameter::convertSample (type, { values[2 * j], values[2 * j + 1] });
+
+    currentBandLimited = 1 - currentBandLimited;
+    auto& newer = bandLimitedTables[(size_t) currentBandLimited];
+    newer.analyse (samples);
+    newer.build (wantedHarmonics);
+
+    // A wave met afresh has no past to fade from.
+    if (fromScratch)
+        bandLimitedTables[(size_t) (1 - currentBandLimited)] = newer;
+
+    segmentSample = 0;
+    tableSampleType = type;
+    tableCurrent = true;
+    tableBandLimited = true;
+}
+
+void WavetableOscillator::settleSegmentSteps() noexcept
+{
+    if (segmentSteps > 0)
+        spectralWave.advance (segmentSteps);
+
+    segmentSteps = 0;
 }
 
 float WavetableOscillator::Shaper::next (float sample, bool firstOfChunk) noexcept
@@ -634,6 +831,14 @@ void WavetableOscillator::rebuildTable() noexcept
     table[(size_t) gridSize] = table[0];
     tableSampleType = type;
     tableCurrent = true;
+    tableBandLimited = parameters->antiAliasing;
+
+    if (tableBandLimited)
+    {
+        auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
+        bandLimited.analyse (table.data());
+        bandLimited.build (wantedHarmonics);
+    }
 }
 
 void WavetableOscillator::enterSpectralForm() noexcept
@@ -646,10 +851,12 @@ void WavetableOscillator::enterSpectralForm() noexcept
 
     spectralWave.enter (*spectralOperator, positionWave, 0, inMomentumSpace);
     spectral = true;
+    tableCurrent = false;
 }
 
 void WavetableOscillator::leaveSpectralForm() noexcept
 {
+    settleSegmentSteps();
     spectralWave.toWave (waveFunction.data());
     spectralWave.leave();
     spectral = false;
@@ -660,12 +867,15 @@ void WavetableOscillator::applyPreStartSpectrally (uint64_t steps) noexcept
 {
     spectralWave.enter (*spectralOperator, waveFunction.data(), steps, false);
     spectral = true;
+    tableCurrent = false;
 }
 
 const std::vector<std::complex<float>>& WavetableOscillator::currentWave()
 {
+    // Spectral form with anti-aliasing takes the steps of a segment at its end; the wave now has
+    // them already.
     if (spectral)
-        spectralWave.toWave (waveFunction.data());
+        spectralWave.toWave (waveFunction.data(), segmentSteps);
 
     return waveFunction;
 }

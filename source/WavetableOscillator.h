@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandLimitedTable.h"
 #include "Parameter.h"
 #include "SpectralOperator.h"
 #include "SpectralWave.h"
@@ -75,8 +76,28 @@ public:
     /** Starts a note (MIDI note and velocity 0 ... 127) on this voice, whatever its stage. */
     void noteOn (int noteNumber, int velocity);
 
-    /** Adds this voice's output for samples start <= i < end into both channels. */
-    void renderSamples (float* left, float* right, int start, int end);
+    /** Silent from now on (All Sound Off): the envelope ends and the filter forgets its past.
+        The pitch stays, so a later note glides from it as it would after a release.
+    */
+    void silence() noexcept;
+
+    /** The pitch-bend factor (1 for none) the voice plays at from now on, on top of its glide. */
+    void setPitchBend (float ratio) noexcept;
+
+    /** Per-sample values of the settings that glide, for one span, indexed from its first
+        sample: the filter frequency (Hz) and stereoize (0 ... 1).
+    */
+    struct Glides
+    {
+        const float* filterFrequency;
+        const float* stereoize;
+    };
+
+    /** Adds this voice's output for samples start <= i < end into both channels; with `glides`,
+        the filter frequency and stereo placement follow them sample by sample instead of the
+        snapshot.
+    */
+    void renderSamples (float* left, float* right, int start, int end, const Glides* glides = nullptr);
 
     /** Advances waveFunction by one split-step Fourier step of `timestep` simulated seconds under
         the snapshot's potential, keeping the current representation.
@@ -176,6 +197,7 @@ public:
     float currentFrequency = 0.0f;            // Hz, 0 until the voice has played a note
     float readPosition = 0.0f;                // grid points, 0 <= position < 128
     float readIncrement = 0.0f;               // grid points per sample
+    float pitchBend = 1.0f;                   // frequency factor of the pitch wheel
     double stepAccumulator = 0.0;             // samples counted toward the next step
     double lastSamplesPerTimestep = 0.0;
 
@@ -246,9 +268,10 @@ private:
     struct Shaper
     {
         float attack, decay, release, sustain;
-        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain;
+        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain, envelopeAmount;
         bool cutoffMoves;
         const float* gains;
+        const float* shape;
         int stage;
         float level;
         Biquad filter;
@@ -256,11 +279,30 @@ private:
 
         /** The filtered sample for one raw sample, advancing the envelope. */
         inline float next (float sample, bool firstOfChunk) noexcept;
+
+        /** Takes a filter frequency (Hz) for the samples from now on. */
+        void followFrequency (float frequency) noexcept
+        {
+            filterFrequency = frequency;
+            filterRange = envelopeAmount * frequency;
+            lowestCutoff = frequency * 0.25f;
+        }
+
+        /** The left and right gains of a sample read at `at`, for stereoize `amount` (0 ... 1). */
+        void placement (float at, float amount, float& left, float& right) const noexcept
+        {
+            const auto spread = -0.5f * amount;
+            left = 1.0f + spread * shape[(int) at];
+            right = 1.0f + spread * shape[(size_t) (int) (127.0f - at)];
+        }
     };
 
     bool beginSpan (Shaper& shaper);
     void prepareChunk (Chunk& chunk, int count);
-    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end);
+    template <bool bandLimitedRead, bool gliding>
+    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void renderBandLimitedSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
     void endSpan (const Shaper& shaper);
 
     struct Cursor;
@@ -268,6 +310,9 @@ private:
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
+    bool updateHarmonics (float frequency) noexcept;
+    void startBandLimitedSegment (bool fromScratch) noexcept;
+    void settleSegmentSteps() noexcept;
     void enterSpectralForm() noexcept;
     void leaveSpectralForm() noexcept;
     void applyPreStartSpectrally (uint64_t steps) noexcept;
@@ -285,6 +330,18 @@ private:
     std::array<float, 129> table {};
     bool tableCurrent = false;
     uint32_t tableSampleType = 0;
+
+    // Anti-aliased playback: the converted wave band-limited for the pitch it was built for.
+    // Stepping form reads the current table; spectral form crossfades over each segment from the
+    // wave at the segment's start to the wave at its end, one segment late.
+    static constexpr int bandLimitedSegment = 64;
+    std::array<BandLimitedTable, 2> bandLimitedTables;
+    int currentBandLimited = 0;
+    int wantedHarmonics = BandLimitedTable::highestHarmonic;
+    float harmonicsForFrequency = -1.0f;      // Hz, the played frequency wantedHarmonics is for
+    bool tableBandLimited = false;            // the tables follow the wave
+    int segmentSample = 0;                    // samples into the spectral segment
+    uint64_t segmentSteps = 0;                // steps taken in it and not yet applied to spectralWave
 
     // Spectral form: the wave as coefficients under `spectralOperator`.
     const SpectralOperator* spectralOperator = nullptr;

@@ -52,6 +52,9 @@ const ExpectedParameter expectedParameters[] = {
     { "Filter Envelope Amount", 0.0f, 10.0f, 0.1f, 0.25f, false, 0.0f, "0.0" },
     { "Stereoize", 0.0f, 100.0f, 1.0f, 1.0f, true, 0.0f, "0" },
     { "Reverb Mix", 0.0f, 100.0f, 1.0f, 0.9f, false, 15.0f, "15" },
+    // Appended after the original 29, which keep their places.
+    { "Anti-Aliasing", 0.0f, 1.0f, choice, choice, false, 1.0f, "On" },
+    { "Pitch Bend Range", 0.0f, 24.0f, 1.0f, 1.0f, false, 2.0f, "2" },
 };
 
 class SnapshotTest : public ::testing::Test
@@ -68,7 +71,7 @@ protected:
 };
 } // namespace
 
-TEST (ParameterLayout, TwentyNineParametersInHostOrder)
+TEST (ParameterLayout, ParametersInHostOrderTheOriginalTwentyNineFirst)
 {
     VorneloAudioProcessor processor;
     const auto& hostParameters = processor.getParameters();

@@ -16,12 +16,14 @@ const char* const parameterNames[] = {
     "Potential Amount 1", "Potential Type 2", "Potential Shift 2", "Potential Scale 2",
     "Potential Amount 2", "Sample Type", "FFT", "Filter Frequency", "Filter Resonance",
     "Filter Envelope Amount", "Stereoize", "Reverb Mix",
+    // Appended later: the original 29 keep their places.
+    "Anti-Aliasing", "Pitch Bend Range",
 };
 
 const char* const defaultTexts[] = {
     "-24.0", "16", "0.000", "0.080", "0.500", "0.500", "0.25", "Gaussian", "0.00", "0.00", "On",
     "10.00", "42.0", "0", "Parabola", "0.00", "0.00", "0.00", "Barrier", "0.00", "0.00", "0.00",
-    "Squared Absolute", "Off", "20000", "0.71", "0.0", "0", "15",
+    "Squared Absolute", "Off", "20000", "0.71", "0.0", "0", "15", "On", "2",
 };
 
 enum class Format

@@ -48,7 +48,6 @@ TEST (PluginProcessor, IdentityAnswers)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "");
@@ -58,8 +57,6 @@ TEST (PluginProcessor, IdentityAnswers)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.getProgramName (0), "");
 
-    setParameter (processor, "Reverb Mix", 100.0f);
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
@@ -93,6 +90,27 @@ TEST (PluginProcessor, OnlyStereoOutputIsSupported)
     EXPECT_FALSE (processor.isBusesLayoutSupported ({}));
 }
 
+// What sounds on after the last note-off: the release (which ends 100 dB down), then the
+// reverb's decay by 100 dB, or nothing of it without reverb.
+TEST (PluginProcessor, TailIsTheReleaseThenTheReverbsDecay)
+{
+    struct Case { float release, reverbMix; double seconds; };
+    const Case cases[] = {
+        { 0.5f, 15.0f, 0.5 + 2.0948 },     // the defaults
+        { 0.5f, 0.0f, 0.5 },
+        { 16.0f, 100.0f, 16.0 + 8.7041 },
+        { 0.001f, 1.0f, 0.001 + 2.0560 },
+    };
+
+    for (const auto& c : cases)
+    {
+        VorneloAudioProcessor processor;
+        setParameter (processor, "Release", c.release);
+        setParameter (processor, "Reverb Mix", c.reverbMix);
+        EXPECT_NEAR (processor.getTailLengthSeconds(), c.seconds, 1.0e-3) << c.release << " s, mix " << c.reverbMix;
+    }
+}
+
 TEST (PluginProcessorState, RoundTripRestoresEveryParameter)
 {
     VorneloAudioProcessor source;
@@ -109,7 +127,7 @@ TEST (PluginProcessorState, RoundTripRestoresEveryParameter)
 
     const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
     EXPECT_TRUE (tree.hasType ("Parameters"));
-    EXPECT_EQ (tree.getNumChildren(), 29);
+    EXPECT_EQ (tree.getNumChildren(), 31);
     EXPECT_TRUE (tree.getChild (0).hasType ("PARAM"));
 }
 
@@ -233,11 +251,17 @@ TEST (PluginProcessorState, ReadsTheSavedFixture)
     juce::MemoryBlock blob;
     ASSERT_TRUE (file.loadFileAsData (blob)) << file.getFullPathName();
 
+    // The state predates anti-aliasing and the bend range: it restores with anti-aliasing off, so
+    // that it sounds as it did (a new instance has it on), and the range at its default.
     VorneloAudioProcessor expected;
     moveEveryParameter (expected);
+    setParameter (expected, "Anti-Aliasing", 0.0f);
+    setParameter (expected, "Pitch Bend Range", 2.0f);
     VorneloAudioProcessor restored;
+    ASSERT_TRUE (restored.parameters.antiAliasing);
     restored.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_EQ (allValues (restored), allValues (expected));
+    EXPECT_FALSE (restored.parameters.antiAliasing);
 }
 
 //==============================================================================
@@ -249,13 +273,16 @@ juce::MidiMessage on (int note, int velocity = 100) { return juce::MidiMessage::
 juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
 juce::MidiMessage controller (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
 
-/** A prepared processor at 44100 Hz with a square wave, which reads 1 at position 0, and no reverb. */
+/** A prepared processor at 44100 Hz with a square wave read straight from its table (no
+    anti-aliasing), which reads 1 at position 0, and no reverb.
+*/
 class BlockTest : public ::testing::Test
 {
 protected:
     BlockTest()
     {
         setParameter (processor, "Wave Type", 6.0f);
+        setParameter (processor, "Anti-Aliasing", 0.0f);
         setParameter (processor, "Reverb Mix", 0.0f);
         processor.setRateAndBufferSizeDetails (44100.0, 256);
         processor.prepareToPlay (44100.0, 256);
@@ -284,6 +311,7 @@ TEST_F (BlockTest, NotesStartOnTheirSample)
     auto later = block ({ { 10, on (62) } });
     VorneloAudioProcessor alone;
     setParameter (alone, "Wave Type", 6.0f);
+    setParameter (alone, "Anti-Aliasing", 0.0f);
     setParameter (alone, "Reverb Mix", 0.0f);
     alone.setRateAndBufferSizeDetails (44100.0, 256);
     alone.prepareToPlay (44100.0, 256);
@@ -312,6 +340,7 @@ TEST_F (BlockTest, VelocityZeroNoteOnIsANoteOff)
 {
     VorneloAudioProcessor other;
     setParameter (other, "Wave Type", 6.0f);
+    setParameter (other, "Anti-Aliasing", 0.0f);
     setParameter (other, "Reverb Mix", 0.0f);
     other.setRateAndBufferSizeDetails (44100.0, 256);
     other.prepareToPlay (44100.0, 256);
@@ -397,7 +426,9 @@ TEST_F (BlockTest, ReverbSettingsFollowTheMix)
     EXPECT_EQ (reverb.freezeMode, 0.0f);
 }
 
-TEST_F (BlockTest, WithoutReverbTheOutputIsTheDryMixTimesTheGain)
+// At a mix of 0 the reverb is skipped, and what is left is its dry path with the gain it has at
+// any mix: the level runs on continuously as the mix is turned down to 0.
+TEST_F (BlockTest, WithoutReverbTheOutputIsTheReverbsDryPath)
 {
     const auto processed = block ({ { 0, on (60) }, { 0, on (67) } });
 
@@ -409,6 +440,7 @@ TEST_F (BlockTest, WithoutReverbTheOutputIsTheDryMixTimesTheGain)
     juce::AudioBuffer<float> expected (2, 256);
     expected.clear();
     dry.render (expected, 0, 256);
+    expected.applyGain (2.0f);
 
     EXPECT_TRUE (identical (processed, expected));
 }
@@ -446,14 +478,14 @@ TEST (PluginProcessorBlocks, ANonsenseSampleRateFallsBackTo44100)
 namespace
 {
 const Scene goldenScenes[] = {
-    { "defaults", {}, { { 0, on (60) }, { 0, on (64) }, { 0, on (67) }, { 6000, off (64) }, { 9000, off (60) }, { 9000, off (67) } }, 13230 },
-    { "sine-real-fft", { { "Wave Type", 1 }, { "Sample Type", 0 }, { "FFT", 1 }, { "Reverb Mix", 0 } }, { { 0, on (57) }, { 4000, on (69, 64) }, { 8000, off (57) } }, 13230 },
-    { "potentials-imaginary", { { "Potential Type 1", 5 }, { "Potential Amount 1", 30 }, { "Potential Scale 2", 0.5f }, { "Potential Amount 2", 5 }, { "Sample Type", 1 }, { "Wave Type", 2 }, { "Wave Shift", 0.3f } }, { { 0, on (48, 127) }, { 5000, on (55) }, { 11000, off (48) } }, 13230 },
-    { "pre-start", { { "Pre-start simulated sec", 2 }, { "Timesteps / Simulated sec", 50 }, { "Wave Type", 3 }, { "Potential Amount 1", 10 } }, { { 100, on (62) }, { 7000, off (62) } }, 13230 },
-    { "portamento", { { "Number of Voices", 1 }, { "Portamento", 0.1f }, { "Wave Type", 5 }, { "Attack", 0.01f } }, { { 0, on (60) }, { 3000, on (72) }, { 9000, off (72) }, { 9500, off (60) } }, 13230 },
-    { "stereo-filter-reverb", { { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -6 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
-    { "fast-simulation", { { "Simulated sec / Real sec", 500 }, { "Timesteps / Simulated sec", 30 }, { "Potential Amount 1", -20 }, { "Potential Type 1", 1 } }, { { 0, on (64) }, { 10000, off (64) } }, 13230 },
-    { "pedal-and-stealing", { { "Number of Voices", 2 }, { "Release", 0.05f } }, { { 0, controller (64, 100) }, { 0, on (60) }, { 64, off (60) }, { 64, on (62) }, { 4095, on (65) }, { 4096, on (67) }, { 6000, controller (64, 0) }, { 8000, off (65) }, { 8000, off (67) }, { 9000, controller (123, 0) } }, 13230 },
+    { "defaults", { { "Anti-Aliasing", 0 } }, { { 0, on (60) }, { 0, on (64) }, { 0, on (67) }, { 6000, off (64) }, { 9000, off (60) }, { 9000, off (67) } }, 13230 },
+    { "sine-real-fft", { { "Anti-Aliasing", 0 }, { "Wave Type", 1 }, { "Sample Type", 0 }, { "FFT", 1 }, { "Reverb Mix", 0 } }, { { 0, on (57) }, { 4000, on (69, 64) }, { 8000, off (57) } }, 13230 },
+    { "potentials-imaginary", { { "Anti-Aliasing", 0 }, { "Potential Type 1", 5 }, { "Potential Amount 1", 30 }, { "Potential Scale 2", 0.5f }, { "Potential Amount 2", 5 }, { "Sample Type", 1 }, { "Wave Type", 2 }, { "Wave Shift", 0.3f } }, { { 0, on (48, 127) }, { 5000, on (55) }, { 11000, off (48) } }, 13230 },
+    { "pre-start", { { "Anti-Aliasing", 0 }, { "Pre-start simulated sec", 2 }, { "Timesteps / Simulated sec", 50 }, { "Wave Type", 3 }, { "Potential Amount 1", 10 } }, { { 100, on (62) }, { 7000, off (62) } }, 13230 },
+    { "portamento", { { "Anti-Aliasing", 0 }, { "Number of Voices", 1 }, { "Portamento", 0.1f }, { "Wave Type", 5 }, { "Attack", 0.01f } }, { { 0, on (60) }, { 3000, on (72) }, { 9000, off (72) }, { 9500, off (60) } }, 13230 },
+    { "stereo-filter-reverb", { { "Anti-Aliasing", 0 }, { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -6 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
+    { "fast-simulation", { { "Anti-Aliasing", 0 }, { "Simulated sec / Real sec", 500 }, { "Timesteps / Simulated sec", 30 }, { "Potential Amount 1", -20 }, { "Potential Type 1", 1 } }, { { 0, on (64) }, { 10000, off (64) } }, 13230 },
+    { "pedal-and-stealing", { { "Anti-Aliasing", 0 }, { "Number of Voices", 2 }, { "Release", 0.05f } }, { { 0, controller (64, 100) }, { 0, on (60) }, { 64, off (60) }, { 64, on (62) }, { 4095, on (65) }, { 4096, on (67) }, { 6000, controller (64, 0) }, { 8000, off (65) }, { 8000, off (67) }, { 9000, controller (123, 0) } }, 13230 },
 };
 
 /** 64-bit FNV-1a over the samples' bytes, left channel first. */

@@ -280,6 +280,7 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     Engine e (2);
     e.snapshot.gain = 1.0f;
     e.snapshot.waveType = 6;
+    e.snapshot.sampleType = 0;
     e.apply (Action::press, 60);
 
     juce::AudioBuffer<float> buffer (2, 16);
@@ -297,6 +298,7 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     Engine half (2);
     half.snapshot.gain = 0.5f;
     half.snapshot.waveType = 6;
+    half.snapshot.sampleType = 0;
     half.apply (Action::press, 60);
     juce::AudioBuffer<float> scaled (2, 16);
     scaled.clear();

@@ -381,6 +381,7 @@ TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
 {
     snapshot.sampleType = 0;
+    snapshot.antiAliasing = false;
     for (size_t n = 0; n < 128; ++n)
         snapshot.stereoGains[n] = (float) n + 1.0f;
     voice.noteOn (60, 127);

@@ -13,7 +13,7 @@ grep -q "Name: *Vornelo$" <<< "$info" || { echo "lv2info does not name the plug-
 grep -q "Bundle: *file://.*Vornelo.lv2/$" <<< "$info" || { echo "lv2info did not find the bundle"; exit 1; }
 
 parameters=$(grep -c "a lv2:Parameter" "$bundle/dsp.ttl")
-[ "$parameters" -eq 29 ] || { echo "expected 29 parameters, found $parameters"; exit 1; }
+[ "$parameters" -eq 31 ] || { echo "expected 31 parameters, found $parameters"; exit 1; }
 
 report=$(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl 2>&1) || true
 
