@@ -106,6 +106,31 @@ static void chordAgainstPeer (benchmark::State& state)
 }
 BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
 
+// What anti-aliasing costs: the 8-note chord, 4 s, with it on and off, at the defaults (reverb
+// included) and with the reverb off. The two take turns, five times; the least disturbed run of
+// each counts.
+static void antiAliasingCost (benchmark::State& state)
+{
+    const auto reverbMix = (float) state.range (0);
+    auto on = 1.0e9, off = 1.0e9;
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            auto plain = vorneloWith ({ { "Reverb Mix", reverbMix }, { "Anti-Aliasing", 0.0f } });
+            off = std::min (off, play (*plain, chord, 8, 4.0).cpuPerAudioSecond);
+            auto bandLimited = vorneloWith ({ { "Reverb Mix", reverbMix }, { "Anti-Aliasing", 1.0f } });
+            on = std::min (on, play (*bandLimited, chord, 8, 4.0).cpuPerAudioSecond);
+        }
+    }
+
+    state.counters["realtime_factor_on"] = on;
+    state.counters["realtime_factor_off"] = off;
+    state.counters["on_vs_off"] = on / off;
+}
+BENCHMARK (antiAliasingCost)->Arg (15)->Arg (0)->ArgName ("reverb_mix")->Unit (benchmark::kMillisecond)->Iterations (1);
+
 // 64 voices at the top speed, 4 s: the share of real time, and the slowest block against its budget.
 static void voices64TopSpeed (benchmark::State& state)
 {

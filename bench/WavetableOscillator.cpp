@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "SpectralOperator.h"
 #include "Wavetable.h"
+#include "BandLimitedTable.h"
 #include "WavetableOscillator.h"
 
 #include <benchmark/benchmark.h>
@@ -94,6 +95,31 @@ static void transformPair (benchmark::State& state)
 }
 BENCHMARK (transformPair);
 
+// Rebuilding a band-limited table after a step (the spectrum of the converted samples, then the
+// oversampled table), against an FFTW transform pair.
+static void bandLimitedRebuild (benchmark::State& state)
+{
+    float samples[128];
+    for (int j = 0; j < 128; ++j)
+        samples[j] = std::exp (-0.01f * (float) ((j - 64) * (j - 64)));
+
+    BandLimitedTable table;
+    const auto reference = fftwPairSeconds();
+    long long builds = 0;
+    LoopTimer timer;
+
+    for (auto _ : state)
+    {
+        table.analyse (samples);
+        table.build (63);
+        benchmark::DoNotOptimize (table.read (3.5f));
+        ++builds;
+    }
+
+    state.counters["vs_fftw_pair"] = timer.secondsPerIteration (builds) / reference;
+}
+BENCHMARK (bandLimitedRebuild);
+
 // One simulation step of the stepping form, against an FFTW transform pair.
 static void timestep (benchmark::State& state)
 {
@@ -117,13 +143,15 @@ static void timestep (benchmark::State& state)
 BENCHMARK (timestep)->Arg (0)->Arg (1)->ArgName ("momentum");
 
 // One voice over a 512-sample block at 48 kHz, against the time the block lasts: at the default
-// speed (a step every 114 samples, stepping form) and at 10^6 steps a second (spectral form).
+// speed (a step every 114 samples, stepping form) and at 10^6 steps a second (spectral form),
+// with and without anti-aliasing.
 static void voiceBlock (benchmark::State& state)
 {
     const auto topSpeed = state.range (1) != 0;
     auto snapshot = topSpeed ? snapshotWith ({ { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
                              : snapshotWith ({});
     snapshot.filterEnvelopeAmount = (float) state.range (0);
+    snapshot.antiAliasing = state.range (2) != 0;
     const SpectralOperator op (keyOf (snapshot));
     WavetableOscillator voice (&snapshot);
     voice.sampleRate = 48000.0f;
@@ -147,7 +175,8 @@ static void voiceBlock (benchmark::State& state)
     state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (512.0 / 48000.0);
     state.counters["spectral"] = voice.isSpectral() ? 1.0 : 0.0;
 }
-BENCHMARK (voiceBlock)->Args ({ 0, 0 })->Args ({ 4, 0 })->Args ({ 0, 1 })->ArgNames ({ "filter_envelope", "top_speed" });
+BENCHMARK (voiceBlock)->Args ({ 0, 0, 0 })->Args ({ 0, 0, 1 })->Args ({ 4, 0, 0 })->Args ({ 0, 1, 0 })->Args ({ 0, 1, 1 })
+                      ->ArgNames ({ "filter_envelope", "top_speed", "anti_aliasing" });
 
 // A note-on with the longest pre-start (1000 simulated seconds at 100 steps each: 10^5 steps) and
 // its first sample, against stepping through the same pre-start.

@@ -5,6 +5,7 @@ include (GoogleTest)
 
 add_executable (vornelo_tests
     tests/main.cpp
+    tests/BandLimitedTable.cpp
     tests/GridTransform.cpp
     tests/Lists.cpp
     tests/Parameter.cpp

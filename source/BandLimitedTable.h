@@ -7,10 +7,11 @@
     the highest a 128-point grid holds on both sides of its Nyquist). The DC and everything
     above H are dropped.
 
-    The table holds the band-limited wave four times oversampled (512 points a cycle) and is read
-    with six-point Lagrange interpolation: for any H the interpolation's images stay some 100 dB
-    below the wave. Building costs one forward and two inverse 128-point transforms. Audio thread;
-    nothing here allocates.
+    The table holds the band-limited wave four times oversampled (512 points a cycle) as the
+    coefficients of a cubic B-spline through it, and is read by evaluating that spline: four
+    points a sample, and the interpolation's images stay some 95 dB below the wave for any H.
+    The spline's prefilter is a gain per harmonic, applied with the spectrum. Building costs one
+    forward and two inverse 128-point transforms. Audio thread; nothing here allocates.
 */
 class BandLimitedTable
 {
@@ -35,20 +36,26 @@ public:
     int harmonics() const noexcept { return builtHarmonics; }
 
     /** The band-limited wave at `position` grid points (0 <= position < 128). */
-    float read (float position) const noexcept
+    float read (float position) const noexcept { return read (padded.data(), position); }
+
+    /** The table as `read (const float*, float)` takes it; it moves with every build. */
+    const float* entries() const noexcept { return padded.data(); }
+
+    /** read() on the entries of a table, for a loop that keeps them in a local. */
+    static float read (const float* __restrict entries, float position) noexcept
     {
         const auto scaled = position * (float) oversampling;
         const auto index = (int) scaled;
-        const auto f = scaled - (float) index;
-        const auto* x = padded.data() + index;    // x[2] is table entry `index`
+        const auto t = scaled - (float) index;
+        const auto* x = entries + index;          // x[1] is entry `index`
 
-        const auto a = (f + 2.0f) * (f + 1.0f);
-        const auto b = f * (f - 1.0f);
-        const auto c = (f - 2.0f) * (f - 3.0f);
+        const auto t2 = t * t;
+        const auto t3 = t2 * t;
+        const auto u = 1.0f - t;
 
-        return (x[0] * (-(f + 1.0f) * b * c) + x[5] * (a * b * (f - 2.0f))) * (1.0f / 120.0f)
-             + (x[1] * ((f + 2.0f) * b * c) + x[4] * (-a * b * (f - 3.0f))) * (1.0f / 24.0f)
-             + (x[2] * (-a * (f - 1.0f) * c) + x[3] * (a * f * c)) * (1.0f / 12.0f);
+        return (x[0] * (u * u * u) + x[3] * t3) * (1.0f / 6.0f)
+             + x[1] * ((2.0f / 3.0f) - t2 + 0.5f * t3)
+             + x[2] * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
     }
 
 private:
@@ -56,7 +63,8 @@ private:
     alignas (64) std::array<float, gridSize> spectrumReal {};
     alignas (64) std::array<float, gridSize> spectrumImag {};
 
-    // The table with two entries of wrap before it and three after: padded[i + 2] is entry i.
-    std::array<float, length + 5> padded {};
+    // The spline's coefficients with one entry of wrap before them and two after:
+    // padded[i + 1] is entry i.
+    std::array<float, length + 3> padded {};
     int builtHarmonics = -1;
 };

@@ -294,18 +294,14 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
 
     const auto antiAliasing = parameters->antiAliasing;
 
-    if (spectral && antiAliasing)
-        renderBandLimitedSpectralSpan (shaper, left, right, start, end, glides);
+    if (antiAliasing)
+        renderBandLimitedSpan (shaper, left, right, start, end, glides);
     else if (spectral)
         renderSpectralSpan (shaper, left, right, start, end, glides);
-    else if (antiAliasing && glides != nullptr)
-        renderSteppingSpan<true, true> (shaper, left, right, start, end, glides);
-    else if (antiAliasing)
-        renderSteppingSpan<true, false> (shaper, left, right, start, end, glides);
     else if (glides != nullptr)
-        renderSteppingSpan<false, true> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<true> (shaper, left, right, start, end, glides);
     else
-        renderSteppingSpan<false, false> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<false> (shaper, left, right, start, end, glides);
 
     endSpan (shaper);
 }
@@ -319,28 +315,32 @@ void WavetableOscillator::renderSpectralSpan (Shaper& shaper, float* left, float
     {
         const auto count = std::min (renderChunk, end - chunkStart);
         prepareChunk (chunk, count);
+        shapeAndPlace (shaper, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
+    }
+}
 
-        for (int i = 0; i < count; ++i)
+void WavetableOscillator::shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+                                         float* left, float* right, const Glides* glides, int glideIndex) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = positions[i];
+        float gainLeft, gainRight;
+
+        if (glides != nullptr)
         {
-            const auto at = chunk.positions[i];
-            float gainLeft, gainRight;
-
-            if (glides != nullptr)
-            {
-                const auto k = chunkStart + i - start;
-                shaper.followFrequency (glides->filterFrequency[k]);
-                shaper.placement (at, glides->stereoize[k], gainLeft, gainRight);
-            }
-            else
-            {
-                gainLeft = shaper.gains[(int) at];
-                gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
-            }
-
-            const auto y = shaper.next (chunk.samples[i], i == 0 || glides != nullptr);
-            left[chunkStart + i] += gainLeft * y;
-            right[chunkStart + i] += gainRight * y;
+            shaper.followFrequency (glides->filterFrequency[glideIndex + i]);
+            shaper.placement (at, glides->stereoize[glideIndex + i], gainLeft, gainRight);
         }
+        else
+        {
+            gainLeft = shaper.gains[(int) at];
+            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+        }
+
+        const auto y = shaper.next (samples[i], i == 0 || glides != nullptr);
+        left[i] += gainLeft * y;
+        right[i] += gainRight * y;
     }
 }
 
@@ -568,7 +568,7 @@ void WavetableOscillator::prepareChunk (Chunk& chunk, int count)
     }
 }
 
-template <bool bandLimitedRead, bool gliding>
+template <bool gliding>
 void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
@@ -590,23 +590,9 @@ void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float
         }
 
         const auto index = (int) at;
-        float sample;
-
-        if constexpr (bandLimitedRead)
-        {
-            auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
-
-            if (cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency))
-                bandLimited.build (wantedHarmonics);
-
-            sample = bandLimited.read (at);
-        }
-        else
-        {
-            const auto s0 = table[(size_t) index];
-            const auto s1 = table[(size_t) index + 1];
-            sample = s0 + (at - (float) index) * (s1 - s0);
-        }
+        const auto s0 = table[(size_t) index];
+        const auto s1 = table[(size_t) index + 1];
+        const auto sample = s0 + (at - (float) index) * (s1 - s0);
 
         if constexpr (gliding)
         {
@@ -628,27 +614,72 @@ void WavetableOscillator::renderSteppingSpan (Shaper& shaper, float* left, float
     cursor.store();
 }
 
-void WavetableOscillator::renderBandLimitedSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+void WavetableOscillator::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
 {
+    // One pass, as in the stepping form. A sample needs a new table first where steps come
+    // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
+    // one go as a segment ends) and where its pitch crossed to another number of harmonics.
+    // Spectral form fades across each segment from the wave at its start to the wave at its end.
     Cursor cursor (*this);
+    const auto timestep = parameters->timestep;
+    const auto isSpectral = spectral;
     constexpr auto segmentFraction = 1.0f / (float) bandLimitedSegment;
+    const float* newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+    const float* older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+    auto fadeStep = segmentSample;
 
     for (int i = start; i < end; ++i)
     {
         float at;
-        segmentSteps += (uint64_t) cursor.next (at);
+        const auto steps = cursor.next (at);
+        const auto pitchMoved = cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency);
+        float sample;
 
-        if (cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency))
-            for (auto& t : bandLimitedTables)
-                t.build (wantedHarmonics);
+        if (isSpectral)
+        {
+            segmentSteps += (uint64_t) steps;
 
-        if (segmentSample == bandLimitedSegment)
-            startBandLimitedSegment (false);
+            if (fadeStep == bandLimitedSegment || pitchMoved)
+            {
+                segmentSample = fadeStep;
 
-        const auto older = bandLimitedTables[(size_t) (1 - currentBandLimited)].read (at);
-        const auto newer = bandLimitedTables[(size_t) currentBandLimited].read (at);
-        const auto sample = older + ((float) segmentSample * segmentFraction) * (newer - older);
-        ++segmentSample;
+                if (fadeStep == bandLimitedSegment)
+                    startBandLimitedSegment (false);
+
+                if (pitchMoved)
+                    for (auto& t : bandLimitedTables)
+                        t.build (wantedHarmonics);
+
+                fadeStep = segmentSample;
+                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+                older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+            }
+
+            const auto from = BandLimitedTable::read (older, at);
+            const auto to = BandLimitedTable::read (newer, at);
+            sample = from + ((float) fadeStep++ * segmentFraction) * (to - from);
+        }
+        else
+        {
+            if (steps > 0 || pitchMoved)
+            {
+                if (steps > 0)
+                {
+                    for (auto n = steps; n > 0; --n)
+                        doTimestep (timestep);
+
+                    rebuildTable();
+                }
+                else
+                {
+                    bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+                }
+
+                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+            }
+
+            sample = BandLimitedTable::read (newer, at);
+        }
 
         float gainLeft, gainRight;
 
@@ -668,6 +699,7 @@ void WavetableOscillator::renderBandLimitedSpectralSpan (Shaper& shaper, float* 
         right[i] += gainRight * y;
     }
 
+    segmentSample = fadeStep;
     cursor.store();
 }
 

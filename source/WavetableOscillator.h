@@ -299,10 +299,12 @@ private:
 
     bool beginSpan (Shaper& shaper);
     void prepareChunk (Chunk& chunk, int count);
-    template <bool bandLimitedRead, bool gliding>
+    template <bool gliding>
     void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void renderBandLimitedSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+                        float* left, float* right, const Glides* glides, int glideIndex) noexcept;
     void renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void renderBandLimitedSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
     void endSpan (const Shaper& shaper);
 
     struct Cursor;
