@@ -100,28 +100,53 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Render up to each event, so that every note starts and stops on its own sample. Events
     // outside the block are treated as if on its last sample. The MIDI passes through unchanged.
-    auto rendered = 0;
+    // The reverb runs over the block once it is rendered, but All Sound Off clears it from its
+    // own sample: the reverb first takes what came before.
+    auto rendered = 0, reverberated = 0;
 
     for (const auto event : midiMessages)
     {
         const auto position = juce::jlimit (rendered, juce::jmax (rendered, numSamples - 1), event.samplePosition);
         engine.render (buffer, rendered, position);
-        dispatch (event);
         rendered = position;
+
+        if (isAllSoundOff (event))
+        {
+            applyReverb (buffer, reverberated, position, mix);
+            reverberated = position;
+        }
+
+        dispatch (event);
     }
 
     engine.render (buffer, rendered, numSamples);
+    applyReverb (buffer, reverberated, numSamples, mix);
+}
 
-    if (numSamples <= 0)
+bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept
+{
+    return event.numBytes >= 3 && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == 120;
+}
+
+void VorneloAudioProcessor::applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix)
+{
+    if (start >= end)
         return;
+
+    auto* left = buffer.getWritePointer (0, start);
+    auto* right = buffer.getWritePointer (1, start);
 
     // Without reverb only its dry path is left, at the same gain: turning the mix down to 0 is as
     // smooth as any other turn.
     if (mix != 0.0f)
-        engine.reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    {
+        engine.reverb.processStereo (left, right, end - start);
+    }
     else
-        for (int channel = 0; channel < 2; ++channel)
-            buffer.applyGain (channel, 0, numSamples, reverbDryScale);
+    {
+        juce::FloatVectorOperations::multiply (left, reverbDryScale, end - start);
+        juce::FloatVectorOperations::multiply (right, reverbDryScale, end - start);
+    }
 }
 
 void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)

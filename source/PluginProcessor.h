@@ -66,6 +66,11 @@ private:
     /** Sends one MIDI event to the engine; events of other kinds are dropped. */
     void dispatch (const juce::MidiMessageMetadata& event);
 
+    static bool isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept;
+
+    /** The reverb over samples start <= k < end of a rendered block, at a mix of 0 ... 1. */
+    void applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix);
+
     // Guards the hand-over of `parameters` between the host's preparation and a state restore:
     // a restore refreshes the snapshot itself only while no audio can run.
     std::mutex snapshotWriterMutex;

@@ -445,6 +445,135 @@ TEST_F (BlockTest, WithoutReverbTheOutputIsTheReverbsDryPath)
     EXPECT_TRUE (identical (processed, expected));
 }
 
+TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
+{
+    VorneloAudioProcessor plain;
+    setParameter (plain, "Wave Type", 6.0f);
+    setParameter (plain, "Anti-Aliasing", 0.0f);
+    setParameter (plain, "Reverb Mix", 0.0f);
+    plain.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> unbent (2, 256);
+    juce::MidiBuffer notes;
+    notes.addEvent (on (60), 0);
+    plain.processBlock (unbent, notes);
+
+    // A full bend up at sample 100: the same until then, another pitch from there.
+    const auto bent = block ({ { 0, on (60) }, { 100, juce::MidiMessage::pitchWheel (1, 16383) } });
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (bent.getSample (0, i), unbent.getSample (0, i)) << i;
+    EXPECT_NEAR (processor.engine.oscillators[0].pitchBend, 1.122462f, 1.0e-6f);
+    EXPECT_FALSE (identical (bent, unbent));
+
+    // All Sound Off at sample 100: nothing from there, the reverb's tail included.
+    setParameter (processor, "Reverb Mix", 40.0f);
+    block ({ { 0, on (64) } });
+    const auto stopped = block ({ { 100, controller (120, 0) } });
+    EXPECT_GT (stopped.getMagnitude (0, 100), 0.0f);
+    EXPECT_EQ (stopped.getMagnitude (100, 156), 0.0f);
+    EXPECT_EQ (block ({}).getMagnitude (0, 256), 0.0f);
+
+    // Reset All Controllers: the pedal goes up, the wheel back to its centre.
+    block ({ { 0, controller (64, 127) }, { 1, juce::MidiMessage::pitchWheel (1, 0) }, { 2, controller (121, 0) } });
+    EXPECT_FALSE (processor.engine.sustainPedalDown);
+    EXPECT_EQ (processor.engine.oscillators[0].pitchBend, 1.0f);
+}
+
+// Turning the reverb down to 0 keeps the level: it dropped by 6 dB there.
+TEST (PluginProcessorBlocks, TheLevelRunsOnAsTheReverbMixReachesZero)
+{
+    const auto levelAt = [] (float mix)
+    {
+        const Scene chord { "chord", { { "Reverb Mix", mix } }, { { 0, on (60) }, { 0, on (67) } }, 22050 };
+        const auto output = renderScene (chord, 512);
+        return output.getRMSLevel (0, 0, output.getNumSamples());
+    };
+
+    const auto atZero = levelAt (0.0f), atOne = levelAt (1.0f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (atZero / atOne), 0.0f, 0.2f);
+}
+
+//==============================================================================
+namespace
+{
+/** A note while Gain, Filter Frequency and Stereoize move every 4096 samples, in blocks of
+    `blockSize`, the parameters changed by the host between blocks.
+*/
+juce::AudioBuffer<float> sweep (int blockSize)
+{
+    VorneloAudioProcessor processor;
+    setParameter (processor, "Wave Type", 5.0f);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (44100.0, blockSize);
+
+    const std::array<std::array<float, 3>, 4> steps { { { -30.0f, 300.0f, 0.0f }, { -6.0f, 8000.0f, 100.0f }, { -40.0f, 500.0f, 30.0f }, { -12.0f, 20000.0f, 60.0f } } };
+    constexpr int length = 5 * 4096;
+    juce::AudioBuffer<float> output (2, length), buffer (2, blockSize);
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        if (start % 4096 == 0 && start / 4096 >= 1)
+        {
+            const auto& values = steps[(size_t) (start / 4096 - 1)];
+            setParameter (processor, "Gain", values[0]);
+            setParameter (processor, "Filter Frequency", values[1]);
+            setParameter (processor, "Stereoize", values[2]);
+        }
+
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (on (48), 0);
+
+        processor.processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, buffer, channel, 0, blockSize);
+    }
+
+    return output;
+}
+} // namespace
+
+// Gain, filter frequency and stereoize glide sample by sample, so a sweep comes out the same
+// whatever the block size; they used to step once a block.
+TEST (PluginProcessorBlocks, GlidesRenderTheSameAtEveryBlockSize)
+{
+    const auto reference = sweep (4096);
+    EXPECT_TRUE (identical (sweep (64), reference));
+    EXPECT_TRUE (identical (sweep (1), reference));
+}
+
+// A gain change takes 20 ms (882 samples at 44.1 kHz), in a straight line.
+TEST (PluginProcessorBlocks, GainGlidesOverTwentyMilliseconds)
+{
+    const auto render = [] (bool change)
+    {
+        VorneloAudioProcessor processor;
+        setParameter (processor, "Reverb Mix", 0.0f);
+        setParameter (processor, "Sustain", 1.0f);
+        processor.prepareToPlay (44100.0, 2048);
+        juce::AudioBuffer<float> first (2, 2048), second (2, 2048);
+        juce::MidiBuffer midi;
+        midi.addEvent (on (57), 0);
+        processor.processBlock (first, midi);
+        if (change)
+            setParameter (processor, "Gain", 0.0f);
+        midi.clear();
+        processor.processBlock (second, midi);
+        return second;
+    };
+
+    const auto still = render (false), moved = render (true);
+    const auto ratio = juce::Decibels::decibelsToGain (24.0f);
+
+    for (int i = 0; i < 2048; i += 7)
+    {
+        if (std::abs (still.getSample (0, i)) < 1.0e-4f)
+            continue;
+
+        const auto expected = i < 881 ? 1.0f + (ratio - 1.0f) * (float) (i + 1) / 882.0f : ratio;
+        EXPECT_NEAR (moved.getSample (0, i) / still.getSample (0, i), expected, 1.0e-3f * expected) << i;
+    }
+}
+
 TEST (PluginProcessorBlocks, PlaysBeforeTheHostPrepares)
 {
     VorneloAudioProcessor processor;
@@ -486,6 +615,9 @@ const Scene goldenScenes[] = {
     { "stereo-filter-reverb", { { "Anti-Aliasing", 0 }, { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -6 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
     { "fast-simulation", { { "Anti-Aliasing", 0 }, { "Simulated sec / Real sec", 500 }, { "Timesteps / Simulated sec", 30 }, { "Potential Amount 1", -20 }, { "Potential Type 1", 1 } }, { { 0, on (64) }, { 10000, off (64) } }, 13230 },
     { "pedal-and-stealing", { { "Anti-Aliasing", 0 }, { "Number of Voices", 2 }, { "Release", 0.05f } }, { { 0, controller (64, 100) }, { 0, on (60) }, { 64, off (60) }, { 64, on (62) }, { 4095, on (65) }, { 4096, on (67) }, { 6000, controller (64, 0) }, { 8000, off (65) }, { 8000, off (67) }, { 9000, controller (123, 0) } }, 13230 },
+    { "anti-aliased", {}, { { 0, on (48) }, { 0, on (64) }, { 2000, juce::MidiMessage::pitchWheel (1, 12000) }, { 6000, off (64) }, { 9000, off (48) } }, 13230 },
+    { "anti-aliased-fast-glide", { { "Simulated sec / Real sec", 800 }, { "Timesteps / Simulated sec", 40 }, { "Number of Voices", 1 }, { "Portamento", 0.05f }, { "Potential Amount 1", 15 }, { "Sample Type", 0 } },
+      { { 0, on (55) }, { 3000, on (79) }, { 5000, juce::MidiMessage::pitchWheel (1, 0) }, { 9000, controller (120, 0) }, { 10000, on (60) } }, 13230 },
 };
 
 /** 64-bit FNV-1a over the samples' bytes, left channel first. */

@@ -102,6 +102,8 @@ TEST (RealtimeSafety, TheAudioThreadNeverAllocatesOrLocks)
         { "Pre-start simulated sec", 1000.0f }, { "FFT", 1.0f }, { "Sample Type", 0.0f }, { "Schroedinger", 0.0f },
         { "Schroedinger", 1.0f }, { "Potential Shift 2", 0.4f }, { "Number of Voices", 3.0f }, { "Simulated sec / Real sec", 40.0f },
         { "Filter Envelope Amount", 6.0f }, { "Portamento", 0.2f }, { "Wave Type", 6.0f }, { "Number of Voices", 16.0f },
+        { "Anti-Aliasing", 0.0f }, { "Gain", -3.0f }, { "Anti-Aliasing", 1.0f }, { "Filter Frequency", 900.0f },
+        { "Pitch Bend Range", 24.0f }, { "Stereoize", 20.0f }, { "Reverb Mix", 0.0f }, { "Reverb Mix", 50.0f },
     };
 
     heapCalls = 0;
@@ -116,12 +118,14 @@ TEST (RealtimeSafety, TheAudioThreadNeverAllocatesOrLocks)
             const auto position = (int) (random() % 512);
             const auto note = 36 + (int) (random() % 48);
 
-            switch (random() % 8)
+            switch (random() % 10)
             {
                 case 0: case 1: case 2: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random() % 127)), position); break;
                 case 3: case 4: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
                 case 5: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, (int) (random() % 128)), position); break;
                 case 6: midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), position); break;
+                case 7: midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (random() % 16384)), position); break;
+                case 8: midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), position); break;
                 default: midi.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), position); break;
             }
         }

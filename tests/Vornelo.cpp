@@ -305,3 +305,87 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     half.engine.render (scaled, 4, 8);
     EXPECT_EQ (scaled.getSample (0, 5), 0.5f * unscaled);
 }
+
+//==============================================================================
+// The wheel bends every voice, sounding or not, by up to the range: full up and full down both
+// reach it, the centre is no bend. A later note starts bent.
+TEST (VoiceManager, PitchWheelBendsEveryVoiceWithinTheRange)
+{
+    struct Case { float range; int wheel; double ratio; };
+    const Case cases[] = {
+        { 2.0f, 8192, 1.0 },
+        { 2.0f, 16383, 1.122462048309373 },
+        { 2.0f, 0, 0.890898718140339 },
+        { 12.0f, 16383, 2.0 },
+        { 12.0f, 0, 0.5 },
+        { 24.0f, 12288, std::exp2 (2.0 * 4096.0 / 8191.0) },
+        { 0.0f, 16383, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Engine e (4);
+        e.snapshot.pitchBendRange = c.range;
+        e.apply (Action::press, 60);
+        auto& sounding = e.engine.oscillators[0];
+        const auto unbent = sounding.readIncrement;
+
+        e.engine.setPitchWheel (c.wheel);
+        EXPECT_NEAR (sounding.readIncrement / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
+
+        e.apply (Action::press, 60 + 12);
+        EXPECT_NEAR (e.engine.oscillators[1].readIncrement / (2.0 * unbent), c.ratio, 1.0e-6);
+        EXPECT_EQ (e.engine.oscillators[3].pitchBend, sounding.pitchBend);
+    }
+}
+
+// A new range takes effect at the next block, for the wheel where it is.
+TEST (VoiceManager, BendFollowsTheRangeAtTheNextBlock)
+{
+    Engine e (1);
+    e.snapshot.pitchBendRange = 2.0f;
+    e.engine.setPitchWheel (16383);
+    e.snapshot.pitchBendRange = 12.0f;
+    EXPECT_NEAR (e.engine.oscillators[0].pitchBend, 1.122462f, 1.0e-6f);
+    e.engine.followSnapshot();
+    EXPECT_FLOAT_EQ (e.engine.oscillators[0].pitchBend, 2.0f);
+}
+
+TEST (VoiceManager, AllSoundOffSilencesEveryVoiceAndClearsTheReverb)
+{
+    Engine e (3);
+    e.apply (Action::pedalDown, 0);
+    for (const auto note : { 60, 64, 67 })
+        e.apply (Action::press, note);
+    e.apply (Action::release, 64);
+
+    e.engine.allSoundOff();
+
+    EXPECT_EQ (e.voices(), (std::vector<std::string> { "60I", "64I", "67I" }));
+    EXPECT_TRUE (e.engine.activeOscillators.size() == 0 && e.engine.sustainedNotes.size() == 0);
+    EXPECT_EQ (e.engine.getDisplayedVoice(), nullptr);
+
+    // Nothing sounds on, and a new note plays as after any release.
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    e.engine.render (buffer, 0, 64);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    e.apply (Action::press, 62);
+    EXPECT_EQ (e.engine.oscillators[0].envelopeState, Attack);
+}
+
+TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
+{
+    Engine e (2);
+    e.apply (Action::pedalDown, 0);
+    e.apply (Action::press, 60);
+    e.apply (Action::release, 60);
+    e.engine.setPitchWheel (0);
+    ASSERT_NE (e.engine.oscillators[0].pitchBend, 1.0f);
+
+    e.engine.resetAllControllers();
+
+    EXPECT_FALSE (e.engine.sustainPedalDown);
+    EXPECT_EQ (e.voices()[0], "60R");
+    EXPECT_EQ (e.engine.oscillators[0].pitchBend, 1.0f);
+}
