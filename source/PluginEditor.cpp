@@ -324,6 +324,8 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
       stereoize (p, "Stereoize", " %"),
       reverbMix (p, "Reverb Mix", " %"),
       gain (p, "Gain", " dB"),
+      antiAliasing (p),
+      bendRange (p),
       waveHeading (headingTexts[0], Heading),
       simulationHeading (headingTexts[1], Heading),
       potentialHeading (headingTexts[2], Heading),
@@ -345,8 +347,9 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     rightImages = list<juce::Component*> (12, [this] (size_t i) -> juce::Component* { return &captionImages[15 + i]; });
     headings = { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
     linkButtons = { &updateButton, &websiteButton, &donateButton };
+    playbackControls = { &antiAliasing, &bendRange };
     allComponents = list<juce::Component*> { &waveTableComponent } + leftControls + middleControls + rightControls
-                  + leftImages + middleImages + rightImages + headings + linkButtons;
+                  + leftImages + middleImages + rightImages + headings + linkButtons + playbackControls;
 
     orangeLookAndFeel = makeLookAndFeel (orange);
     tealLookAndFeel = makeLookAndFeel (teal);
@@ -378,6 +381,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
 
     setLookAndFeel (orangeLookAndFeel.get());
     leftControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (orangeLookAndFeel.get()); });
+    playbackControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (orangeLookAndFeel.get()); });
     middleControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (tealLookAndFeel.get()); });
     rightControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (greenLookAndFeel.get()); });
 
@@ -431,6 +435,11 @@ void VorneloAudioProcessorEditor::resized()
     const auto t = getWidth() / 3;
     auto right = area.removeFromRight (t);
     waveTableComponent.setBounds (area.removeFromTop (7 * r));
+
+    // The display's top bar, right of the logo: the switch, then the knob with its value.
+    auto bar = juce::Rectangle<int> (waveTableComponent.getRight() - 5 * r, waveTableComponent.getY() + m, 5 * r - m, r);
+    bendRange.setBounds (bar.removeFromRight (2 * r));
+    antiAliasing.setBounds (bar.removeFromRight (5 * r / 2));
     auto left = area.removeFromLeft (t);
     auto middle = area;
 
@@ -473,6 +482,12 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
 
     if (component == &donateButton)
         return "Donate to support us!";
+
+    if (component == &antiAliasing)
+        return "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist";
+
+    if (component == &bendRange)
+        return "Pitch bend range in semitones, up and down";
 
     const auto allControls = controls();
 

@@ -2,6 +2,7 @@
 
 #include "Lists.h"
 #include "Parameter.h"
+#include "PlaybackControls.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -123,8 +124,8 @@ private:
 };
 
 //==============================================================================
-/** The plug-in window: the wave display, 27 captioned controls in six sections over three
-    coloured columns, the help line and three link buttons.
+/** The plug-in window: the wave display with two playback controls in its top bar, 27 captioned
+    controls in six sections over three coloured columns, the help line and three link buttons.
 */
 class VorneloAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -190,6 +191,9 @@ public:
     CustomSlider reverbMix;
     CustomSlider gain;
 
+    AntiAliasingSwitch antiAliasing;
+    BendRangeKnob bendRange;
+
     std::array<juce::ImageComponent, 27> captionImages;
 
     CustomLabel waveHeading;
@@ -211,6 +215,7 @@ public:
     list<juce::Component*> middleImages;
     list<juce::Component*> rightImages;
     list<juce::Component*> headings;
+    list<juce::Component*> playbackControls;
     list<juce::Component*> linkButtons;
     list<juce::Component*> allComponents;
 

@@ -158,6 +158,8 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->envelopeHeading, "ADSR Envelope for Volume and Filter" },
         { &editor->filterHeading, "Low-Pass Filter (24db/Oct Ladder style)" },
         { &editor->generalHeading, "Audio Output settings" },
+        { &editor->antiAliasing, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist" },
+        { &editor->bendRange, "Pitch bend range in semitones, up and down" },
     };
 
     const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
@@ -167,7 +169,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         expected.emplace_back (&editor->captionImages[i], rowHelp[i]);
     }
 
-    ASSERT_EQ (editor->allComponents.size(), 64u);
+    ASSERT_EQ (editor->allComponents.size(), 66u);
     EXPECT_EQ (expected.size() + 1, editor->allComponents.size());
 
     for (const auto& [component, text] : expected)
@@ -189,6 +191,32 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
     EXPECT_EQ (editor->descriptionLabel.getText(), "Volume");
     editor->mouseExit (eventFor (*editor));
     EXPECT_EQ (editor->descriptionLabel.getText(), "");
+}
+
+// The switch and the knob sit in the display's top bar, right of the logo, and move their
+// parameters.
+TEST_F (EditorTest, PlaybackControlsSitInTheDisplaysTopBar)
+{
+    const auto display = editor->waveTableComponent.getBounds();
+
+    for (auto* control : { static_cast<juce::Component*> (&editor->antiAliasing), static_cast<juce::Component*> (&editor->bendRange) })
+    {
+        const auto bounds = control->getBounds();
+        EXPECT_TRUE (display.contains (bounds)) << bounds.toString();
+        EXPECT_GT (bounds.getX(), display.getX() + display.getWidth() * 2 / 3) << bounds.toString();
+        EXPECT_LT (bounds.getBottom(), display.getY() + display.getHeight() / 5) << bounds.toString();
+    }
+
+    EXPECT_FALSE (editor->antiAliasing.getBounds().intersects (editor->bendRange.getBounds()));
+
+    EXPECT_TRUE (editor->antiAliasing.getToggleState());
+    editor->antiAliasing.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "Anti-Aliasing"), 0.0f);
+
+    EXPECT_EQ (editor->bendRange.getValue(), 2.0);
+    editor->bendRange.setValue (12.0, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "Pitch Bend Range"), 12.0f);
+    EXPECT_EQ (editor->bendRange.getTextFromValue (12.0), "12 st");
 }
 
 TEST_F (EditorTest, HeadingsAndChildOrder)
