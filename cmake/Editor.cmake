@@ -38,7 +38,11 @@ juce_add_binary_data (vornelo_assets
         ${PROJECT_SOURCE_DIR}/assets/images/website.png)
 set_target_properties (vornelo_assets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-add_library (vornelo_editor STATIC source/PluginEditor.cpp source/PlaybackControls.cpp)
+add_library (vornelo_editor STATIC
+    source/EditorAssets.cpp
+    source/PlaybackControls.cpp
+    source/PluginEditor.cpp
+    source/WaveTableComponent.cpp)
 target_link_libraries (vornelo_editor PUBLIC vornelo_engine vornelo_assets)
 target_compile_definitions (vornelo_editor PRIVATE VORNELO_WEBSITE="${VORNELO_WEBSITE}")
 set_target_properties (vornelo_editor PROPERTIES POSITION_INDEPENDENT_CODE ON)

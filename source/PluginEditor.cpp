@@ -1,9 +1,5 @@
 #include "PluginEditor.h"
 
-#include "Wavetable.h"
-
-#include <BinaryData.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -14,45 +10,6 @@
 //==============================================================================
 namespace
 {
-/** The embedded files by item number. */
-const char* const assetFiles[] = {
-    "Inter-Light.otf",      //  0
-    "Inter-Medium.otf",     //  1
-    "glide.png",            //  2
-    "attack.png",           //  3
-    "donate.png",           //  4
-    "website.png",          //  5
-    "update.png",           //  6
-    "decay.png",            //  7
-    "sample-type.png",      //  8
-    "filter-envelope.png",  //  9
-    "filter-frequency.png", // 10
-    "filter-resonance.png", // 11
-    "gain.png",             // 12
-    "logo.png",             // 13
-    "potential-amount.png", // 14
-    "potential-scale.png",  // 15
-    "potential-type.png",   // 16
-    "potential-shift.png",  // 17
-    "release.png",          // 18
-    "reverb.png",           // 19
-    "timesteps.png",        // 20
-    "pre-start.png",        // 21
-    "simulation-speed.png", // 22
-    "stereoize.png",        // 23
-    "sustain.png",          // 24
-    "voices.png",           // 25
-    "wave-scale.png",       // 26
-    "wave-type.png",        // 27
-    "wave-shift.png",       // 28
-};
-
-juce::Image loadImage (int item)
-{
-    const auto asset = getAsset (item);
-    return juce::ImageCache::getFromMemory (asset.data, asset.size);
-}
-
 /** Caption icon of each control row. */
 constexpr int rowIcons[27] = { 27, 28, 26, 22, 21, 20, 8, 16, 17, 15, 14, 16, 17, 15, 14, 3, 7, 24, 18, 10, 11, 9, 25, 2, 23, 19, 12 };
 
@@ -101,41 +58,6 @@ const juce::Colour orange { 0xffff7738 };
 const juce::Colour teal { 0xff00d1bb };
 const juce::Colour green { 0xff00cc48 };
 } // namespace
-
-Asset getAsset (int item)
-{
-    if (item < 0 || item >= (int) std::size (assetFiles))
-        return { nullptr, 0 };
-
-    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-    {
-        if (std::strcmp (BinaryData::originalFilenames[i], assetFiles[item]) == 0)
-        {
-            auto size = 0;
-            const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-            return { data, size };
-        }
-    }
-
-    return { nullptr, 0 };
-}
-
-std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent)
-{
-    const juce::LookAndFeel_V4::ColourScheme scheme {
-        juce::Colour (0xff221c24), // window background
-        juce::Colour (0xff4c3f50), // widget background
-        juce::Colour (0xff141010), // menu background
-        juce::Colour (0x00000000), // outline
-        juce::Colour (0xffffffff), // default text
-        juce::Colour (0xffffffff), // default fill
-        juce::Colour (0xffffffff), // highlighted text
-        accent,                    // highlighted fill
-        juce::Colour (0xffffffff), // menu text
-    };
-
-    return std::make_unique<juce::LookAndFeel_V4> (scheme);
-}
 
 //==============================================================================
 CustomSlider::CustomSlider (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix)
@@ -195,101 +117,6 @@ void CustomLabel::resized()
     juce::Font typeface (juce::Typeface::createSystemTypefaceFor (asset.data, (size_t) asset.size));
     typeface.setHeight ((float) getHeight() - 5.0f);
     setFont (typeface);
-}
-
-//==============================================================================
-WaveTableComponent::WaveTableComponent (VorneloAudioProcessor& p)
-    : processor (p)
-{
-    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
-    wave.reserve (Wavetable::SIZE);
-
-    startTimer (33);
-    logo.setImage (loadImage (13));
-    logo.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (logo);
-}
-
-WaveTableComponent::~WaveTableComponent()
-{
-    stopTimer();
-}
-
-void WaveTableComponent::resized()
-{
-    logo.setBounds (getWidth() / 70, getHeight() / 25, getWidth(), getHeight() / 7);
-}
-
-void WaveTableComponent::timerCallback()
-{
-    repaint();
-}
-
-const std::vector<std::complex<float>>& WaveTableComponent::chooseWave()
-{
-    // The engine chooses the voice on the audio thread; a voice that has just fallen silent
-    // shows nothing until it has chosen the next one.
-    if (const auto* voice = processor.engine.getDisplayedVoice())
-    {
-        if (voice->envelopeState == Idle || ! voice->readPublishedWave (wave))
-            wave.clear();
-
-        return wave;
-    }
-
-    wave = Wavetable::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
-    return wave;
-}
-
-void WaveTableComponent::paint (juce::Graphics& g)
-{
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-
-    g.fillAll (juce::Colour (0xff141010));
-    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
-
-    juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
-                                            juce::Colour (0xff4618d8), 0.45f * width, height, false);
-    potentialGradient.addColour (0.4, juce::Colour (0xff00d1bb));
-    drawLine (g, getLocalBounds(), list<float> (snapshot.potential.size(), [this] (size_t i) { return snapshot.potential[i]; }), potentialGradient);
-
-    juce::ColourGradient waveGradient (juce::Colour (0xfff7bd2a), 0.55f * width, 0.25f * height,
-                                       juce::Colour (0xffff3747), 0.45f * width, height, false);
-    waveGradient.addColour (0.5, juce::Colour (0xffff7738));
-
-    const auto convert = snapshot.getSampleConverter();
-    const auto& shown = chooseWave();
-    drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
-}
-
-void WaveTableComponent::drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient)
-{
-    if (values.size() == 0)
-        return;
-
-    const auto width = (double) bounds.getWidth();
-    const auto height = (double) bounds.getHeight();
-    const auto base = height * 1.174 * 0.5;
-    const auto factor = height * 0.7 * -0.5;
-
-    // Values far off the picture (a barrier's 99, an infinity) are kept at a finite distance
-    // so that the path stays something the renderer can clip.
-    const auto y = [base, factor] (float value)
-    {
-        const auto v = std::isnan (value) ? 0.0 : juce::jlimit (-1000.0, 1000.0, (double) value);
-        return (float) (v * factor + base);
-    };
-
-    juce::Path path;
-    path.startNewSubPath (0.0f, y (values[0]));
-    const auto step = width / (double) (values.size() - 1);
-
-    for (size_t i = 1; i < values.size(); ++i)
-        path.lineTo ((float) ((double) i * step), y (values[i]));
-
-    g.setGradientFill (gradient);
-    g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded), juce::AffineTransform());
 }
 
 //==============================================================================

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "EditorAssets.h"
 #include "Lists.h"
 #include "Parameter.h"
 #include "PlaybackControls.h"
 #include "PluginProcessor.h"
+#include "WaveTableComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,21 +15,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-//==============================================================================
-/** One embedded item: the two fonts (0 Inter Light, 1 Inter Medium) and the 27 images (2 to 28),
-    numbered as the editor's layout refers to them.
-*/
-struct Asset
-{
-    const char* data;
-    int size;
-};
-
-Asset getAsset (int item);
-
-/** The editor's colour scheme with the given accent as highlighted fill. */
-std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent);
 
 //==============================================================================
 /** A horizontal slider with a value box, bound to one float parameter by its identifier. */
@@ -80,47 +67,6 @@ private:
     LabelStyle style;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLabel)
-};
-
-//==============================================================================
-/** The live picture: the potential and the wave of the voice the engine shows, or a preview of
-    the initial wave while no voice sounds. Repaints every 33 ms on the message thread.
-
-    It never reads the engine's snapshot, which the audio thread rewrites at every block: it keeps
-    its own, refreshed from the parameter tree at each repaint. A voice's wave comes through the
-    voice's published copy, taken under the engine's displayMutex together with the choice of
-    voice; the audio thread never waits for the copy.
-*/
-class WaveTableComponent : public juce::Component,
-                           public juce::Timer
-{
-public:
-    explicit WaveTableComponent (VorneloAudioProcessor& processor);
-    ~WaveTableComponent() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void timerCallback() override;
-
-    /** Strokes the values across bounds (local, origin 0, 0) with the gradient; value v at
-        height 0.587 H - 0.35 H v. Draws nothing for an empty list.
-    */
-    static void drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient);
-
-    /** The wave to draw now, in its stored representation: the shown voice's, the next queued
-        sounding voice's, empty when the shown voices have all gone quiet, or the preview of the
-        wave settings when no voice is shown. It is kept in this component, so that nothing is
-        allocated while the engine's display lock is held. Message thread.
-    */
-    const std::vector<std::complex<float>>& chooseWave();
-
-private:
-    VorneloAudioProcessor& processor;
-    juce::ImageComponent logo;
-    Parameter snapshot;
-    std::vector<std::complex<float>> wave;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveTableComponent)
 };
 
 //==============================================================================

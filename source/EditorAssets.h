@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+//==============================================================================
+/** One embedded item: the two fonts (0 Inter Light, 1 Inter Medium) and the 27 images (2 to 28),
+    numbered as the editor's layout refers to them.
+*/
+struct Asset
+{
+    const char* data;
+    int size;
+};
+
+Asset getAsset (int item);
+
+/** An embedded image by item number (2 to 28); an invalid image for anything else. */
+juce::Image loadImage (int item);
+
+/** The editor's colour scheme with the given accent as highlighted fill. */
+std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent);
