@@ -9,6 +9,8 @@ add_executable (vornelo_tests
     tests/GridTransform.cpp
     tests/LinearGlide.cpp
     tests/Lists.cpp
+    tests/LowPassFilter.cpp
+    tests/OutputSafety.cpp
     tests/Parameter.cpp
     tests/PluginProcessor.cpp
     tests/SpectralOperator.cpp

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "OutputSafety.h"
+
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -81,6 +83,10 @@ bool VorneloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    // Values this small are inaudible, and on many processors they are slow: the long tails of
+    // the release and the reverb would otherwise decay through them.
+    const juce::ScopedNoDenormals noDenormals;
+
     parameters.update (valueTreeState, currentSampleRate());
     engine.followSnapshot();
     buffer.clear();
@@ -121,6 +127,10 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     engine.render (buffer, rendered, numSamples);
     applyReverb (buffer, reverberated, numSamples, mix);
+
+    // Whatever the settings, nothing beyond +6 dBFS reaches the bus.
+    for (int channel = 0; channel < 2 && numSamples > 0; ++channel)
+        OutputSafety::process (buffer.getWritePointer (channel), numSamples);
 }
 
 bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept

@@ -128,7 +128,7 @@ void WavetableOscillator::silence() noexcept
 {
     envelopeState = Idle;
     envelopeLevel = 0.0f;
-    filter.z1 = filter.z2 = 0.0f;
+    filter.s1 = filter.s2 = 0.0;
     waitingForOperator = false;
     pendingPreStartSteps = 0;
 }
@@ -807,29 +807,16 @@ float WavetableOscillator::Shaper::next (float sample, bool firstOfChunk) noexce
         // The coefficients only change with the cutoff (or the resonance or rate).
         if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
         {
-            const auto c = juce::IIRCoefficients::makeLowPass ((double) rate, (double) cutoff, (double) resonance);
-            filter.b0 = c.coefficients[0];
-            filter.b1 = c.coefficients[1];
-            filter.b2 = c.coefficients[2];
-            filter.a1 = c.coefficients[3];
-            filter.a2 = c.coefficients[4];
+            filter.tune ((double) rate, (double) cutoff, (double) resonance);
             madeForCutoff = cutoff;
             madeForResonance = resonance;
             madeForRate = rate;
         }
     }
 
-    // Transposed direct form II, with values within 1e-8 of zero snapped to it. Only the product
-    // with y waits for this sample, and the snap is applied to the products so that it runs
-    // beside the multiplication rather than before it.
-    const auto unsnapped = filter.b0 * x + filter.z1;
-    const auto keep = std::abs (unsnapped) > 1.0e-8f;
-    const auto y = keep ? unsnapped : 0.0f;
-    const auto a1y = keep ? filter.a1 * unsnapped : 0.0f;
-    const auto a2y = keep ? filter.a2 * unsnapped : 0.0f;
-    filter.z1 = (filter.b1 * x + filter.z2) - a1y;
-    filter.z2 = filter.b2 * x - a2y;
-    return y;
+    // What is within 1e-8 of zero comes out as zero: a voice's silence is exact.
+    const auto y = filter.process ((double) x);
+    return std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
 }
 
 void WavetableOscillator::rebuildTable() noexcept

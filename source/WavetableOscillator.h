@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandLimitedTable.h"
+#include "LowPassFilter.h"
 #include "Parameter.h"
 #include "SpectralOperator.h"
 #include "SpectralWave.h"
@@ -163,10 +164,27 @@ public:
     */
     const std::vector<std::complex<float>>& currentWave();
 
-    /** The low-pass coefficients in use (b0, b1, b2, a1, a2, for a0 = 1). */
+    /** The low-pass in use as biquad coefficients (b0, b1, b2, a1, a2, for a0 = 1), rounded to
+        single precision.
+    */
     juce::IIRCoefficients getFilterCoefficients() const noexcept
     {
-        return { (double) filter.b0, (double) filter.b1, (double) filter.b2, 1.0, (double) filter.a1, (double) filter.a2 };
+        const auto c = filter.biquad();
+        return { c[0], c[1], c[2], 1.0, c[3], c[4] };
+    }
+
+    /** The larger magnitude of the low-pass filter's two poles: below 1 while it is stable. */
+    double filterPoleRadius() const noexcept
+    {
+        // The roots of z^2 + a1 z + a2.
+        const auto c = filter.biquad();
+        const auto discriminant = c[3] * c[3] - 4.0 * c[4];
+
+        if (discriminant < 0.0)
+            return std::sqrt (c[4]);
+
+        const auto root = std::sqrt (discriminant);
+        return std::max (std::abs (-c[3] + root), std::abs (-c[3] - root)) * 0.5;
     }
 
     bool isSpectral() const noexcept { return spectral; }
@@ -257,13 +275,6 @@ private:
         float samples[renderChunk];
     };
 
-    // The low-pass biquad (transposed direct form II).
-    struct Biquad
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float z1 = 0.0f, z2 = 0.0f;
-    };
-
     /** The envelope, filter and placement of a voice over a span, held in locals while it runs. */
     struct Shaper
     {
@@ -274,7 +285,7 @@ private:
         const float* shape;
         int stage;
         float level;
-        Biquad filter;
+        LowPassFilter filter;
         float madeForCutoff, madeForResonance, madeForRate;
 
         /** The filtered sample for one raw sample, advancing the envelope. */
@@ -323,7 +334,7 @@ private:
 
 
     // The filter and what its coefficients were made for.
-    Biquad filter;
+    LowPassFilter filter;
     float filterCutoff = -1.0f;
     float filterResonance = -1.0f;
     float filterSampleRate = -1.0f;

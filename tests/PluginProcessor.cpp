@@ -555,14 +555,14 @@ TEST (PluginProcessorBlocks, GainGlidesOverTwentyMilliseconds)
         midi.addEvent (on (57), 0);
         processor.processBlock (first, midi);
         if (change)
-            setParameter (processor, "Gain", 0.0f);
+            setParameter (processor, "Gain", -12.0f);
         midi.clear();
         processor.processBlock (second, midi);
         return second;
     };
 
     const auto still = render (false), moved = render (true);
-    const auto ratio = juce::Decibels::decibelsToGain (24.0f);
+    const auto ratio = juce::Decibels::decibelsToGain (12.0f);
 
     for (int i = 0; i < 2048; i += 7)
     {
@@ -572,6 +572,75 @@ TEST (PluginProcessorBlocks, GainGlidesOverTwentyMilliseconds)
         const auto expected = i < 881 ? 1.0f + (ratio - 1.0f) * (float) (i + 1) / 882.0f : ratio;
         EXPECT_NEAR (moved.getSample (0, i) / still.getSample (0, i), expected, 1.0e-3f * expected) << i;
     }
+}
+
+//==============================================================================
+namespace
+{
+/** The largest |sample| of a render, infinite if any sample is not a finite number. */
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    auto peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto x = buffer.getSample (channel, i);
+            peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
+        }
+    return peak;
+}
+} // namespace
+
+// Settings a hostile user found: a resonant filter far below the rate (which blew up to 3.7e20
+// at 384 kHz and reached 1284 at 8 kHz), and a loud potential-driven chord (37.6). Nothing may
+// pass +6 dBFS.
+TEST (PluginProcessorBlocks, OutputNeverPassesSixDecibels)
+{
+    struct Case { const char* name; double rate; int blockSize; std::vector<std::pair<const char*, float>> settings; std::vector<int> notes; };
+    const std::vector<std::pair<const char*, float>> resonant { { "Filter Frequency", 30.0f }, { "Filter Resonance", 100.0f }, { "Gain", 0.0f } };
+    const Case cases[] = {
+        { "resonant at 384 kHz", 384000.0, 512, resonant, { 0, 64, 127 } },
+        { "resonant at 8 kHz, block size 1", 8000.0, 1, resonant, { 0, 64, 127 } },
+        { "potentials at 48 kHz", 48000.0, 512, { { "Potential Amount 1", 100.0f }, { "Potential Amount 2", -100.0f }, { "Filter Envelope Amount", 10.0f }, { "Gain", 0.0f } },
+          { 40, 47, 52, 59, 64, 71, 76, 83 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VorneloAudioProcessor processor;
+        for (const auto& [id, value] : c.settings)
+            setParameter (processor, id, value);
+
+        juce::MidiMessageSequence notes;
+        for (const auto note : c.notes)
+            notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0.0);
+
+        const auto output = OfflineRenderer::render (processor, notes, (int) (0.5 * c.rate), c.rate, c.blockSize);
+        EXPECT_LE (peakOf (output), 2.0f) << c.name;
+        EXPECT_GT (peakOf (output), 0.0f) << c.name;
+    }
+}
+
+// A long release and the longest reverb decay all the way down: no sample on the way is a
+// denormal number, which many processors handle at a fraction of their speed.
+TEST (PluginProcessorBlocks, LongTailsNeverTurnDenormal)
+{
+    VorneloAudioProcessor processor;
+    setParameter (processor, "Release", 16.0f);
+    setParameter (processor, "Reverb Mix", 100.0f);
+
+    juce::MidiMessageSequence notes;
+    notes.addEvent (on (60), 0.0);
+    notes.addEvent (off (60), 4410.0);
+    const auto output = OfflineRenderer::render (processor, notes, 100 * 44100, 44100.0, 512);
+
+    auto denormals = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            denormals += std::fpclassify (output.getSample (channel, i)) == FP_SUBNORMAL ? 1 : 0;
+
+    EXPECT_EQ (denormals, 0);
+    EXPECT_GT (output.getMagnitude (0, 44100), 0.0f);
 }
 
 TEST (PluginProcessorBlocks, PlaysBeforeTheHostPrepares)

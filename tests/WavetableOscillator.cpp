@@ -439,3 +439,62 @@ TEST_F (VoiceTest, PublishedWaveFollowsTheRenderedSpan)
     ASSERT_TRUE (voice.readPublishedWave (copy));
     EXPECT_EQ (copy, voice.waveFunction);
 }
+
+//==============================================================================
+// The low-pass stays stable at every rate from 8 to 384 kHz, at any cutoff from 30 Hz to
+// Nyquist, any resonance from 0.1 to 100, with the envelope swinging the cutoff as far as it
+// goes. In single precision a 30 Hz cutoff at 384 kHz with resonance 100 put a pole outside the
+// unit circle and the output grew to 1e20.
+TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
+{
+    for (const auto rate : { 8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f })
+    {
+        for (const auto cutoff : { 30.0f, 1000.0f, 20000.0f })
+        {
+            for (const auto resonance : { 0.1f, 0.71f, 100.0f })
+            {
+                for (const auto envelopeAmount : { 0.0f, 10.0f })
+                {
+                    auto snapshot = defaultSnapshot();
+                    snapshot.waveType = WaveType::Square;
+                    snapshot.sampleType = 0;           // the square itself, DC and all, read straight
+                    snapshot.antiAliasing = false;
+                    snapshot.filterFrequency = cutoff;
+                    snapshot.filterResonance = resonance;
+                    snapshot.filterEnvelopeAmount = envelopeAmount;
+                    snapshot.attack = 1.0f - std::pow (0.01f, 1.0f / (0.001f * rate));
+                    snapshot.release = std::pow (0.00001f, 1.0f / (0.05f * rate));
+
+                    for (const auto note : { 0, 64, 127 })
+                    {
+                        WavetableOscillator voice (&snapshot);
+                        voice.sampleRate = rate;
+                        voice.noteOn (note, 127);
+
+                        std::vector<float> left ((size_t) (rate / 4)), right (left.size());
+                        auto worstRadius = 0.0;
+                        auto peak = 0.0f;
+
+                        for (size_t start = 0; start < left.size(); start += 256)
+                        {
+                            if (start == left.size() / 2)
+                                voice.envelopeState = Release;
+
+                            const auto end = std::min (left.size(), start + 256);
+                            voice.renderSamples (left.data(), right.data(), (int) start, (int) end);
+                            worstRadius = std::max (worstRadius, voice.filterPoleRadius());
+                        }
+
+                        for (const auto x : left)
+                            peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
+
+                        const auto where = ::testing::Message() << rate << " Hz, cutoff " << cutoff << ", Q " << resonance
+                                                                << ", envelope " << envelopeAmount << ", note " << note;
+                        EXPECT_LT (worstRadius, 1.0) << where;
+                        EXPECT_LT (peak, 4.0f * std::max (1.0f, resonance)) << where;
+                    }
+                }
+            }
+        }
+    }
+}
