@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev patch
     # framework, transform, linear algebra, fonts
     juce-modules-source juce-tools gemmi-dev libeigen3-dev fonts-inter
     # libraries the framework links on Linux

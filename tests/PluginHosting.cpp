@@ -4,6 +4,10 @@
 #include "OfflineRenderer.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -209,3 +213,79 @@ TEST_P (HostedPlugin, RendersAChordLikeTheProcessorInProcess)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& testInfo) { return testInfo.param == Format::vst3 ? std::string ("VST3") : std::string ("LV2"); });
+
+//==============================================================================
+namespace
+{
+/** The hosted VST3's host-side state (XML) with the component's own blob replaced. */
+juce::MemoryBlock withComponentBlob (const juce::MemoryBlock& hostState, const juce::MemoryBlock& blob)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return {};
+
+    component->deleteAllTextElements();
+    component->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+juce::MemoryBlock componentBlobOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock blob;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            blob.fromBase64Encoding (component->getAllSubText());
+    return blob;
+}
+} // namespace
+
+// The VST3 wrapper keeps a trailer of its own after our state: a zero, its private data, the
+// data's 64-bit size and "JUCEPrivateData". A session whose trailer claims more than the blob
+// holds made the wrapper read past it and crash; now such a trailer is not believed, and our
+// state in front of it still restores.
+TEST (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
+{
+    auto instance = load (Format::vst3);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 512);
+
+    auto* gain = instance->getParameters()[0];
+    gain->setValueNotifyingHost (0.25f);
+    const auto expected = gain->getValue();
+    const auto saved = stateOf (*instance);
+    const auto blob = componentBlobOf (saved);
+    const juce::String identifier ("JUCEPrivateData");
+    ASSERT_GT (blob.getSize(), (size_t) identifier.length() + 16);
+    ASSERT_EQ (juce::String ((const char*) blob.getData() + blob.getSize() - (size_t) identifier.length(), (size_t) identifier.length()), identifier);
+
+    const auto sizeAt = blob.getSize() - (size_t) identifier.length() - sizeof (uint64_t);
+    const uint64_t lies[] = { blob.getSize(), blob.getSize() - sizeAt, 1ull << 40, ~0ull, (uint64_t) std::numeric_limits<int>::max() };
+
+    for (const auto lie : lies)
+    {
+        gain->setValueNotifyingHost (0.75f);
+
+        auto damaged = blob;
+        std::memcpy ((char*) damaged.getData() + sizeAt, &lie, sizeof (lie));
+        const auto state = withComponentBlob (saved, damaged);
+        ASSERT_GT (state.getSize(), 0u);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        instance->processBlock (buffer, midi);
+
+        EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f) << "claimed size " << lie;
+        EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512))) << "claimed size " << lie;
+    }
+
+    // A trailer that tells the truth still works as before.
+    gain->setValueNotifyingHost (0.75f);
+    instance->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f);
+}
