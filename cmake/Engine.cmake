@@ -26,6 +26,7 @@ add_library (vornelo_engine STATIC
     source/SpectralOperatorBuilder.cpp
     source/SpectralWave.cpp
     source/SplitStep.cpp
+    source/StateReader.cpp
     source/Vornelo.cpp
     source/WaveMailbox.cpp
     source/Wavetable.cpp

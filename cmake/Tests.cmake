@@ -14,6 +14,7 @@ add_executable (vornelo_tests
     tests/Parameter.cpp
     tests/PluginProcessor.cpp
     tests/SpectralOperator.cpp
+    tests/StateReader.cpp
     tests/Vornelo.cpp
     tests/Wavetable.cpp
     tests/WavetableOscillator.cpp)

@@ -1,9 +1,11 @@
 #include "PluginProcessor.h"
 
 #include "OutputSafety.h"
+#include "StateReader.h"
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -230,34 +232,51 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
-    auto tree = juce::ValueTree::readFromStream (stream);
+    const auto tree = StateReader::read (data, (size_t) sizeInBytes);
 
     // Anything but a parameter tree is unreadable data: adopting it would detach every
     // parameter from the saved state.
     if (! tree.isValid() || ! tree.hasType (valueTreeState.state.getType()))
         return;
 
-    // A value that is not a number (a damaged blob) would pass through the parameter's range
-    // untouched; it is dropped, and the parameter takes its default as if it had not been saved.
-    for (auto child : tree)
-        if (! std::isfinite ((double) child.getProperty ("value", 0.0)))
-            child.removeProperty ("value", nullptr);
+    // Only what a state holds is adopted: one entry per known parameter, with its value where that
+    // is a finite number. Anything else in a damaged blob (stray entries, names that do not
+    // survive being saved again) is left behind, so that what is restored saves as it restores.
+    // A value that is not a number would pass through the parameter's range untouched; it is
+    // dropped, and the parameter takes its default as if it had not been saved.
+    juce::ValueTree clean (tree.getType());
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+
+        if (! child.hasType ("PARAM") || valueTreeState.getParameter (id) == nullptr || hasParameter (clean, id))
+            continue;
+
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", id, nullptr);
+
+        const auto value = (double) child.getProperty ("value", std::numeric_limits<double>::quiet_NaN());
+        if (std::isfinite (value))
+            entry.setProperty ("value", value, nullptr);
+
+        clean.appendChild (entry, nullptr);
+    }
 
     // A state saved before a parameter existed restores with the value that sounds as it did:
     // anti-aliasing off. The bend range had nothing to change then and takes its default.
     for (const auto& [id, value] : { std::pair<const char*, float> { "Anti-Aliasing", 0.0f }, { "Pitch Bend Range", 2.0f } })
     {
-        if (! hasParameter (tree, id))
+        if (! hasParameter (clean, id))
         {
             juce::ValueTree entry ("PARAM");
             entry.setProperty ("id", id, nullptr);
             entry.setProperty ("value", value, nullptr);
-            tree.appendChild (entry, nullptr);
+            clean.appendChild (entry, nullptr);
         }
     }
 
-    valueTreeState.replaceState (tree);
+    valueTreeState.replaceState (clean);
 
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 

@@ -234,6 +234,30 @@ TEST (PluginProcessorState, SnapshotFollowsARestore)
     EXPECT_EQ (playing.parameters.waveType, 5);
 }
 
+// A damaged state found by fuzzing: the parameters are all there, but among them stand a stray
+// entry and property names that do not survive being saved. What it restores must save as it
+// restores; before, the saved state came back different.
+TEST (PluginProcessorState, AStateWithStrayEntriesRestoresWhatItHolds)
+{
+    juce::MemoryBlock damaged;
+    ASSERT_TRUE (fixture ("state-stray-entries.bin").loadFileAsData (damaged));
+
+    VorneloAudioProcessor first;
+    first.setStateInformation (damaged.getData(), (int) damaged.getSize());
+    EXPECT_NEAR (getParameter (first, "Attack"), 0.412f, 1.0e-3f);
+
+    juce::MemoryBlock saved, again;
+    first.getStateInformation (saved);
+    VorneloAudioProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    second.getStateInformation (again);
+    EXPECT_TRUE (saved == again);
+    EXPECT_EQ (allValues (second), allValues (first));
+
+    const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ (tree.getNumChildren(), 31);
+}
+
 // A state saved by version 0.9; every later version must still read it.
 TEST (PluginProcessorState, ReadsTheSavedFixture)
 {

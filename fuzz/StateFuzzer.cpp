@@ -1,0 +1,34 @@
+// A session file's state, as a host hands it to setStateInformation, then a block with notes:
+// nothing crashes, the audio stays finite and within +6 dBFS, and the state the processor then
+// holds saves and restores to itself byte for byte.
+
+#include "FuzzHelpers.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    initialiseJuceOnce();
+    VorneloAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (48000.0, 256);
+    processor.setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (const auto note : { 48, 60, 67 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        VORNELO_FUZZ_CHECK (isSafeAudio (buffer));
+        midi.clear();
+    }
+
+    juce::MemoryBlock saved, again;
+    processor.getStateInformation (saved);
+    VorneloAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    restored.getStateInformation (again);
+    VORNELO_FUZZ_CHECK (saved == again);
+    return 0;
+}

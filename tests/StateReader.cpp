@@ -1,0 +1,85 @@
+#include "StateReader.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+/** A blob written with the framework's own stream calls. */
+juce::MemoryBlock blob (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        write (out);
+    }
+    return block;
+}
+
+juce::ValueTree readBlob (const juce::MemoryBlock& block)
+{
+    return StateReader::read (block.getData(), block.getSize());
+}
+} // namespace
+
+TEST (StateReader, ReadsWhatTheFrameworkWrites)
+{
+    juce::ValueTree tree ("Parameters");
+    juce::ValueTree child ("PARAM");
+    child.setProperty ("id", "Gain", nullptr);
+    child.setProperty ("value", -6.5, nullptr);
+    tree.appendChild (child, nullptr);
+
+    const auto written = blob ([&] (juce::MemoryOutputStream& out) { tree.writeToStream (out); });
+    EXPECT_TRUE (readBlob (written).isEquivalentTo (tree));
+
+    // Cut short, it reads as far as the framework's reader does.
+    auto cut = written;
+    cut.setSize (written.getSize() - 4);
+    juce::MemoryInputStream stream (cut, false);
+    EXPECT_TRUE (readBlob (cut).isEquivalentTo (juce::ValueTree::readFromStream (stream)));
+
+    EXPECT_FALSE (StateReader::read (nullptr, 10).isValid());
+    EXPECT_FALSE (readBlob (juce::MemoryBlock()).isValid());
+}
+
+// Counts and sizes that claim more than the blob holds: the framework's reader would reserve a
+// billion children, loop a billion times, allocate the claimed bytes or recurse without end.
+TEST (StateReader, RefusesCountsAndSizesBeyondTheBlob)
+{
+    const auto tree = [] (int properties, const std::function<void (juce::MemoryOutputStream&)>& rest)
+    {
+        return blob ([&] (juce::MemoryOutputStream& out)
+        {
+            out.writeString ("Parameters");
+            out.writeCompressedInt (properties);
+            rest (out);
+        });
+    };
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "a billion children", tree (0, [] (auto& out) { out.writeCompressedInt (1000000000); }) },
+        { "a billion properties", tree (1000000000, [] (auto& out) { out.writeString ("x"); }) },
+        { "a binary value of 2 GB", tree (1, [] (auto& out) { out.writeString ("v"); out.writeCompressedInt (0x7fffffff); out.writeByte (8); out.writeCompressedInt (0); }) },
+        { "an array of a billion values", tree (1, [] (auto& out) { out.writeString ("v"); out.writeCompressedInt (6); out.writeByte (7); out.writeCompressedInt (1000000000); out.writeCompressedInt (0); }) },
+        { "nesting 1000 deep", blob ([] (auto& out) { for (int i = 0; i < 1000; ++i) { out.writeString ("T"); out.writeCompressedInt (0); out.writeCompressedInt (1); } }) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
+}
+
+// The blob that ran the state fuzzer out of memory (a 13 GB reservation) restores nothing.
+TEST (StateReader, TheFuzzersOutOfMemoryBlobChangesNothing)
+{
+    juce::MemoryBlock data;
+    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-huge-count.bin").loadFileAsData (data));
+
+    VorneloAudioProcessor processor;
+    setParameter (processor, "Gain", -3.0f);
+    processor.setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_NEAR (getParameter (processor, "Gain"), -3.0f, 1.0e-4f);
+}

@@ -1,0 +1,137 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+
+const char* const renderUsage =
+    "usage: vornelo-render [options] INPUT.mid OUTPUT.wav\n"
+    "\n"
+    "  -r, --sample-rate HZ    sample rate of the output (default 48000)\n"
+    "  -b, --block-size N      samples per processing block (default 512)\n"
+    "  -s, --state FILE        start from a saved plug-in state\n"
+    "      --set NAME=VALUE    set a parameter by its name, e.g. --set \"Filter Frequency=800\";\n"
+    "                          choices take their entry (\"Wave Type=Sine\") or index, switches on/off\n"
+    "      --tail SECONDS      time rendered after the last MIDI event (default 3)\n"
+    "      --png FILE          also draw the waveform and spectrogram to a PNG picture\n"
+    "  -q, --quiet             no progress bar\n"
+    "  -h, --help              show this help\n";
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.toRawUTF8(), &end);
+
+    if (trimmed.isEmpty() || end == nullptr || *end != '\0' || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+namespace
+{
+double numberOption (const juce::String& name, const juce::String& text, double minimum, double maximum)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value < minimum || *value > maximum)
+        throw Failure { name + " must be a number from " + juce::String (minimum) + " to " + juce::String (maximum) + ", not '" + text + "'", 2 };
+
+    return *value;
+}
+} // namespace
+
+Options parseArguments (const juce::StringArray& arguments)
+{
+    Options options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        const auto value = [&]() -> juce::String
+        {
+            if (i + 1 >= arguments.size())
+                throw Failure { argument + " needs a value", 2 };
+
+            return arguments[++i];
+        };
+
+        if (argument == "-h" || argument == "--help")
+            throw Failure { renderUsage, 0 };
+        else if (argument == "-r" || argument == "--sample-rate")
+            options.sampleRate = numberOption (argument, value(), 8000.0, 384000.0);
+        else if (argument == "-b" || argument == "--block-size")
+            options.blockSize = (int) numberOption (argument, value(), 1.0, 65536.0);
+        else if (argument == "-s" || argument == "--state")
+            options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (argument == "--set")
+        {
+            const auto setting = value();
+
+            if (! setting.contains ("="))
+                throw Failure { "--set needs NAME=VALUE, not '" + setting + "'", 2 };
+
+            options.settings.emplace_back (setting.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                           setting.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (argument == "--tail")
+            options.tailSeconds = numberOption (argument, value(), 0.0, 600.0);
+        else if (argument == "--png")
+            options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (argument == "-q" || argument == "--quiet")
+            options.quiet = true;
+        else if (argument.startsWith ("-") && argument.length() > 1)
+            throw Failure { "unknown option " + argument + " (see --help)", 2 };
+        else
+            positional.add (argument);
+    }
+
+    if (positional.size() != 2)
+        throw Failure { juce::String (renderUsage).upToFirstOccurrenceOf ("\n", false, false), 2 };
+
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    return options;
+}
+
+juce::MidiMessageSequence readMidi (juce::InputStream& stream, const juce::String& name, double sampleRate)
+{
+    juce::MidiFile midi;
+
+    if (! midi.readFrom (stream) || midi.getNumTracks() == 0)
+        throw Failure { name + " is not a readable Standard MIDI File" };
+
+    midi.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence events;
+
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+    {
+        for (const auto* event : *midi.getTrack (track))
+        {
+            if (event->message.isMetaEvent() || event->message.getTimeStamp() < 0.0)
+                continue;
+
+            auto message = event->message;
+            message.setTimeStamp (message.getTimeStamp() * sampleRate);
+            events.addEvent (message);
+        }
+    }
+
+    events.sort();
+    return events;
+}
+
+juce::MidiMessageSequence readMidi (const juce::File& file, double sampleRate)
+{
+    if (! file.existsAsFile())
+        throw Failure { "cannot read " + file.getFullPathName() + ": no such file" };
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        throw Failure { file.getFullPathName() + " is not a readable Standard MIDI File" };
+
+    return readMidi (stream, file.getFullPathName(), sampleRate);
+}
