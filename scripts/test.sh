@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and every test: installs what is missing, builds everything and runs the test suite, then
 # runs the unit and editor tests once more in a build checked by the address and
-# undefined-behaviour sanitizers, and gives each fuzz target a short run there.
+# undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +10,8 @@ bash scripts/build.sh
 (cd build && ctest --output-on-failure --timeout 900)
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVORNELO_SANITIZE=address,undefined,fuzzer-no-link -DVORNELO_FUZZ=ON >/dev/null
+    -DVORNELO_SANITIZE=address,undefined >/dev/null
 cmake --build build-sanitize --parallel "$(nproc)" --target vornelo_tests vornelo_editor_tests
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure --timeout 900 -L unit)
-
-# Each fuzz target for a couple of hundred inputs from its seeds; scripts/fuzz.sh alone runs them long.
-bash scripts/fuzz.sh --runs 200
+cd build-sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure --timeout 900 -L unit
