@@ -42,6 +42,17 @@ inline bool isSafeAudio (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+/** The processor's state saves, restores into a new instance and saves again byte for byte. */
+inline bool stateRoundTrips (VorneloAudioProcessor& processor)
+{
+    juce::MemoryBlock saved, again;
+    processor.getStateInformation (saved);
+    VorneloAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    restored.getStateInformation (again);
+    return saved == again;
+}
+
 /** Bytes taken one by one from the fuzzer's input; zeros once it is used up. */
 class FuzzInput
 {

@@ -66,11 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
-    juce::MemoryBlock saved, again;
-    processor.getStateInformation (saved);
-    VorneloAudioProcessor restored;
-    restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    restored.getStateInformation (again);
-    VORNELO_FUZZ_CHECK (saved == again);
+    VORNELO_FUZZ_CHECK (stateRoundTrips (processor));
     return 0;
 }
