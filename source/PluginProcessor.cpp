@@ -278,6 +278,13 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     valueTreeState.replaceState (clean);
 
+    // A parameter takes a value rounded to its steps, unless it already held that rounded value,
+    // and only a change reaches the tree. The tree is set to what every parameter now holds, so
+    // that what is saved never depends on the state restored before.
+    for (auto entry : valueTreeState.state)
+        if (const auto* value = valueTreeState.getRawParameterValue (entry.getProperty ("id").toString()))
+            entry.setProperty ("value", value->load(), nullptr);
+
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 
     if (! audioMayRun)

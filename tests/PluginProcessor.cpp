@@ -258,6 +258,28 @@ TEST (PluginProcessorState, AStateWithStrayEntriesRestoresWhatItHolds)
     EXPECT_EQ (tree.getNumChildren(), 31);
 }
 
+// A damaged state found by fuzzing, with values between the steps of their parameters. Restored
+// into an instance that held another state, it used to save those values as they came wherever
+// they rounded to what the parameter held before, and rounded elsewhere: what an instance saves
+// must depend only on the state it restored.
+TEST (PluginProcessorState, WhatARestoredStateSavesDoesNotDependOnThePreviousOne)
+{
+    juce::MemoryBlock offGrid, previous;
+    ASSERT_TRUE (fixture ("state-off-grid-values.bin").loadFileAsData (offGrid));
+    ASSERT_TRUE (fixture ("state-0.9.bin").loadFileAsData (previous));
+
+    VorneloAudioProcessor fresh, used;
+    used.setStateInformation (previous.getData(), (int) previous.getSize());
+    fresh.setStateInformation (offGrid.getData(), (int) offGrid.getSize());
+    used.setStateInformation (offGrid.getData(), (int) offGrid.getSize());
+
+    juce::MemoryBlock fromFresh, fromUsed;
+    fresh.getStateInformation (fromFresh);
+    used.getStateInformation (fromUsed);
+    EXPECT_TRUE (fromFresh == fromUsed);
+    EXPECT_EQ (allValues (used), allValues (fresh));
+}
+
 // A state saved by version 0.9; every later version must still read it.
 TEST (PluginProcessorState, ReadsTheSavedFixture)
 {
