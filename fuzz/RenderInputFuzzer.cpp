@@ -5,6 +5,9 @@
 #include "FuzzHelpers.h"
 #include "RenderOptions.h"
 
+#include <string>
+#include <vector>
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -37,20 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    juce::StringArray arguments;
+    // The arguments as the system hands them to main: zero-terminated, any bytes.
+    std::vector<std::string> words { "vornelo-render" };
     for (size_t start = 0; start <= restSize;)
     {
         auto end = start;
         while (end < restSize && rest[end] != '\0')
             ++end;
 
-        arguments.add (juce::String::fromUTF8 (rest + start, (int) (end - start)));
+        words.emplace_back (rest + start, end - start);
         start = end + 1;
     }
 
+    std::vector<const char*> argv;
+    for (const auto& word : words)
+        argv.push_back (word.c_str());
+
     try
     {
-        const auto options = parseArguments (arguments);
+        const auto options = parseArguments (argumentsFromCommandLine ((int) argv.size(), argv.data()));
         VORNELO_FUZZ_CHECK (options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0);
         VORNELO_FUZZ_CHECK (options.blockSize >= 1 && options.blockSize <= 65536);
         VORNELO_FUZZ_CHECK (options.tailSeconds >= 0.0 && options.tailSeconds <= 600.0);

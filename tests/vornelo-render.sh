@@ -58,6 +58,8 @@ cases=(
     "bad sample rate|-r	0	$demo	$work/out.wav"
     "unknown option|--louder	$demo	$work/out.wav"
     "missing output argument|$demo"
+    "argument that is not UTF-8|--set	Filter Frequency=8$(printf '\340\340\340')	$demo	$work/out.wav"
+    "file name that is not UTF-8|$demo	$work/out$(printf '\377').wav"
 )
 
 echo "keep" > "$work/existing.wav"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 const char* const renderUsage =
     "usage: vornelo-render [options] INPUT.mid OUTPUT.wav\n"
@@ -15,6 +16,24 @@ const char* const renderUsage =
     "      --png FILE          also draw the waveform and spectrogram to a PNG picture\n"
     "  -q, --quiet             no progress bar\n"
     "  -h, --help              show this help\n";
+
+juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        // The framework's strings take UTF-8 on trust; a malformed sequence (a file name in
+        // another encoding, say) would be read past its end.
+        const auto length = (int) std::strlen (argv[i]);
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], length))
+            throw Failure { "argument " + juce::String (i) + " is not valid UTF-8", 2 };
+
+        arguments.add (juce::String::fromUTF8 (argv[i], length));
+    }
+
+    return arguments;
+}
 
 std::optional<double> parseNumber (const juce::String& text)
 {

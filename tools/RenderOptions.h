@@ -27,6 +27,11 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> settings;
 };
 
+/** The program's arguments as the system hands them over (without the program's name); throws
+    Failure, with status 2, for one that is not valid UTF-8.
+*/
+juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv);
+
 /** A number written in full (nothing after it) and finite; nothing otherwise. */
 std::optional<double> parseNumber (const juce::String& text);
 

@@ -182,14 +182,10 @@ int run (const juce::StringArray& arguments)
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
 
     try
     {
-        return run (arguments);
+        return run (argumentsFromCommandLine (argc, argv));
     }
     catch (const Failure& failure)
     {
