@@ -18,6 +18,15 @@ if (VORNELO_SANITIZE)
     # pocketfft asks aligned_alloc for sizes that are not multiples of the alignment; glibc
     # allows it, the sanitizer's allocator does not. Its plain-malloc path computes the same.
     add_compile_definitions (POCKETFFT_NO_VECTORS)
+
+    if (VORNELO_SANITIZE MATCHES "fuzzer")
+        # The list's hash stands on the command line so that a compiler cache sees when it changes.
+        set (ignorelist "${CMAKE_SOURCE_DIR}/fuzz/coverage-ignorelist.txt")
+        file (SHA1 "${ignorelist}" ignorelistHash)
+        add_compile_options ("-fsanitize-coverage-ignorelist=${ignorelist}")
+        add_compile_definitions (VORNELO_COVERAGE_IGNORELIST_SHA1=${ignorelistHash})
+        set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ignorelist}")
+    endif()
 endif()
 
 find_package (JUCE CONFIG REQUIRED)

@@ -10,3 +10,7 @@ endforeach()
 
 target_sources (vornelo_fuzz_RenderInput PRIVATE tools/RenderOptions.cpp)
 target_include_directories (vornelo_fuzz_RenderInput PRIVATE tools)
+
+# The eigen-decomposition of the simulation step is pure arithmetic on fixed-size matrices, checked
+# by the sanitizer build of the unit tests; here it would take most of every input's time.
+set_source_files_properties (source/SpectralOperator.cpp PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <limits>
 
 /** libFuzzer's entry point: one input, every call. */
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -42,12 +43,57 @@ inline bool isSafeAudio (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-/** The processor's state saves, restores into a new instance and saves again byte for byte. */
+/** Processors live for the whole run: building one (and its simulation step) costs far more than
+    an input. `startAfresh` makes every input begin from the same place all the same.
+*/
+inline VorneloAudioProcessor& reusedProcessor (int which)
+{
+    static VorneloAudioProcessor* processors[2] {};
+    auto*& processor = processors[which];
+
+    if (processor == nullptr)
+    {
+        processor = new VorneloAudioProcessor();
+        processor->setNonRealtime (true);
+    }
+
+    return *processor;
+}
+
+/** A new instance, prepared at `sampleRate`: no voice, no held controller, the defaults, then
+    `state` if one is given. (Restoring before preparing builds the simulation step only for the
+    state that plays.)
+*/
+inline void startAfresh (VorneloAudioProcessor& processor, double sampleRate, int blockSize,
+                         const uint8_t* state = nullptr, size_t stateSize = 0)
+{
+    static const juce::MemoryBlock defaults = []
+    {
+        juce::MemoryBlock block;
+        VorneloAudioProcessor().getStateInformation (block);
+        return block;
+    }();
+
+    processor.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    if (state != nullptr)
+        processor.setStateInformation (state, (int) std::min (stateSize, (size_t) std::numeric_limits<int>::max()));
+
+    processor.releaseResources();
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> none (2, 0);
+    juce::MidiBuffer reset;
+    reset.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 0);
+    processor.processBlock (none, reset);
+}
+
+/** The processor's state saves, restores into another instance and saves again byte for byte. */
 inline bool stateRoundTrips (VorneloAudioProcessor& processor)
 {
     juce::MemoryBlock saved, again;
     processor.getStateInformation (saved);
-    VorneloAudioProcessor restored;
+    auto& restored = reusedProcessor (1);
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     restored.getStateInformation (again);
     return saved == again;

@@ -12,14 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     constexpr std::array<double, 7> rates { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
 
     FuzzInput input (data, size);
-    VorneloAudioProcessor processor;
-    processor.setNonRealtime (true);
-    processor.prepareToPlay (44100.0, 512);
+    auto& processor = reusedProcessor (0);
+    startAfresh (processor, 44100.0, 512);
 
     const auto& parameters = processor.getParameters();
     juce::AudioBuffer<float> buffer (2, 8192);
     juce::MidiBuffer midi;
-    auto samplesLeft = 65536;    // keeps one input's run short
+    auto samplesLeft = 32768;    // keeps one input's run short
 
     while (! input.empty() && samplesLeft > 0)
     {

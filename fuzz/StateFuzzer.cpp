@@ -7,10 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     initialiseJuceOnce();
-    VorneloAudioProcessor processor;
-    processor.setNonRealtime (true);
-    processor.prepareToPlay (48000.0, 256);
-    processor.setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
+    auto& processor = reusedProcessor (0);
+    startAfresh (processor, 48000.0, 256, data, size);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
