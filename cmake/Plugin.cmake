@@ -34,6 +34,20 @@ target_link_libraries (Vornelo
         PkgConfig::VORNELO_SYSTEM_LIBS
         juce::juce_recommended_lto_flags)
 
+# The wrappers compile the patched copy of the client module (cmake/PatchedJuce.cmake); its headers
+# must be found before the system's, or compilers that tell files apart by path (clang) read both.
+foreach (format IN LISTS VORNELO_FORMATS)
+    target_include_directories (Vornelo_${format} BEFORE PRIVATE "${VORNELO_PATCHED_MODULES}")
+endforeach()
+
+# A sanitizer's runtime lives in the executable that loads the plug-in (a test host, a fuzzer), so
+# a checking build's plug-in leaves those symbols to it.
+if (VORNELO_SANITIZE)
+    foreach (format VST3 LV2)
+        target_link_options (Vornelo_${format} PRIVATE "-Wl,--allow-shlib-undefined" "-Wl,-z,undefs")
+    endforeach()
+endif()
+
 # Debian's wrapper headers give the LV2 URI a fallback (the bare product name) before the
 # generated definition is read, which would leave the bundle with a relative URI: define it here.
 if (TARGET Vornelo_LV2)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -288,4 +289,52 @@ TEST (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
     gain->setValueNotifyingHost (0.75f);
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f);
+}
+
+// The trailer's private data is a tree of the framework's binary form. Read by the framework's own
+// reader, a damaged one that claims two billion properties looped for minutes (the host hung while
+// loading the session), and one that claims two billion children overflowed reserving room for
+// them. Such private data is now refused, quickly, and our state in front of it still restores.
+TEST (HostedVST3, PrivateDataThatClaimsHugeCountsIsRefused)
+{
+    auto instance = load (Format::vst3);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 512);
+
+    auto* gain = instance->getParameters()[0];
+    gain->setValueNotifyingHost (0.25f);
+    const auto expected = gain->getValue();
+    const auto saved = stateOf (*instance);
+    const auto blob = componentBlobOf (saved);
+
+    const juce::String identifier ("JUCEPrivateData");
+    const auto sizeAt = blob.getSize() - (size_t) identifier.length() - sizeof (uint64_t);
+    uint64_t privateSize = 0;
+    std::memcpy (&privateSize, (const char*) blob.getData() + sizeAt, sizeof (privateSize));
+    ASSERT_LT (privateSize, sizeAt);
+    const auto ourStateSize = sizeAt - privateSize - sizeof (uint64_t);
+
+    // The tree's type, then a property count; for the second, no property and a child count.
+    // Counts are written as a byte count and that many little-endian bytes.
+    const juce::String type ("JUCEPrivateData");
+    const std::vector<uint8_t> hugeCounts[] = { { 4, 0xff, 0xff, 0xff, 0x7f }, { 0, 4, 0xff, 0xff, 0xff, 0x7f } };
+
+    for (const auto& counts : hugeCounts)
+    {
+        juce::MemoryOutputStream damaged;
+        damaged.write (blob.getData(), ourStateSize);
+        damaged.writeInt64 (0);
+        damaged.write (type.toRawUTF8(), (size_t) type.getNumBytesAsUTF8() + 1);
+        damaged.write (counts.data(), counts.size());
+        damaged.writeInt64 ((juce::int64) (type.getNumBytesAsUTF8() + 1 + counts.size()));
+        damaged << identifier;
+
+        gain->setValueNotifyingHost (0.75f);
+        const auto state = withComponentBlob (saved, damaged.getMemoryBlock());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << counts.size();
+        EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f) << counts.size();
+    }
 }
