@@ -43,6 +43,25 @@ double reverbDecaySeconds (float mix)
     return passes * 1640.0 / 44100.0;
 }
 
+/** The value `parameter` holds once restored to `value`: a parameter keeps values of its own
+    precision, on its steps and in its range, and restoring one it already holds changes nothing.
+    Rounding is repeated until it settles, so that what a restored state saves never depends on
+    what the parameter held before.
+*/
+float settledValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto rounded = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+        if (rounded == value)
+            break;
+
+        value = rounded;
+    }
+
+    return value;
+}
+
 /** The parameter tree's entry for `id`, if the state holds one. */
 bool hasParameter (const juce::ValueTree& state, const juce::String& id)
 {
@@ -244,46 +263,44 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // survive being saved again) is left behind, so that what is restored saves as it restores.
     // A value that is not a number would pass through the parameter's range untouched; it is
     // dropped, and the parameter takes its default as if it had not been saved.
+    //
+    // Every entry is written with the value its parameter will hold. Left as saved (or left out),
+    // a value was saved again as it came or as the parameter rounded it, depending on what the
+    // parameter held before; the same state must always save the same.
     juce::ValueTree clean (tree.getType());
+
+    const auto adopt = [&clean] (const juce::RangedAudioParameter& parameter, float value)
+    {
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", parameter.paramID, nullptr);
+        entry.setProperty ("value", settledValue (parameter, value), nullptr);
+        clean.appendChild (entry, nullptr);
+    };
 
     for (const auto& child : tree)
     {
         const auto id = child.getProperty ("id").toString();
+        const auto* parameter = valueTreeState.getParameter (id);
 
-        if (! child.hasType ("PARAM") || valueTreeState.getParameter (id) == nullptr || hasParameter (clean, id))
+        if (! child.hasType ("PARAM") || parameter == nullptr || hasParameter (clean, id))
             continue;
 
-        juce::ValueTree entry ("PARAM");
-        entry.setProperty ("id", id, nullptr);
-
         const auto value = (double) child.getProperty ("value", std::numeric_limits<double>::quiet_NaN());
-        if (std::isfinite (value))
-            entry.setProperty ("value", value, nullptr);
-
-        clean.appendChild (entry, nullptr);
+        adopt (*parameter, std::isfinite (value) ? (float) value : parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
 
-    // A state saved before a parameter existed restores with the value that sounds as it did:
-    // anti-aliasing off. The bend range had nothing to change then and takes its default.
-    for (const auto& [id, value] : { std::pair<const char*, float> { "Anti-Aliasing", 0.0f }, { "Pitch Bend Range", 2.0f } })
+    // A parameter the state does not hold takes its default, except where a state saved before
+    // the parameter existed sounds as it did with another value: anti-aliasing off. (The bend
+    // range had nothing to change then and takes its default.)
+    for (const auto* processorParameter : getParameters())
     {
-        if (! hasParameter (clean, id))
-        {
-            juce::ValueTree entry ("PARAM");
-            entry.setProperty ("id", id, nullptr);
-            entry.setProperty ("value", value, nullptr);
-            clean.appendChild (entry, nullptr);
-        }
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
+
+        if (parameter != nullptr && ! hasParameter (clean, parameter->paramID))
+            adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
 
     valueTreeState.replaceState (clean);
-
-    // A parameter takes a value rounded to its steps, unless it already held that rounded value,
-    // and only a change reaches the tree. The tree is set to what every parameter now holds, so
-    // that what is saved never depends on the state restored before.
-    for (auto entry : valueTreeState.state)
-        if (const auto* value = valueTreeState.getRawParameterValue (entry.getProperty ("id").toString()))
-            entry.setProperty ("value", value->load(), nullptr);
 
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 
