@@ -50,6 +50,14 @@ set_target_properties (vornelo_editor_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
 gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
+# Many threads at once, as hosts drive a plug-in; the test command also runs it under
+# ThreadSanitizer (build-tsan).
+add_executable (vornelo_stress_tests tests/main.cpp tests/ThreadStress.cpp)
+target_link_libraries (vornelo_stress_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
+set_target_properties (vornelo_stress_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
+
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
                   bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
