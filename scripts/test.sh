@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up and every test: installs what is missing, builds everything and runs the test suite, then
 # runs the unit and editor tests once more in a build checked by the address and
-# undefined-behaviour sanitizers.
+# undefined-behaviour sanitizers, and the thread-stress test in one checked by ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +15,9 @@ cmake --build build-sanitize --parallel "$(nproc)" --target vornelo_tests vornel
 cd build-sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --timeout 900 -L unit
+cd ..
+
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORNELO_SANITIZE=thread >/dev/null
+cmake --build build-tsan --parallel "$(nproc)" --target vornelo_stress_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 900 -L stress)

@@ -87,6 +87,7 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
     // No audio runs while the host prepares: refresh the snapshot so that the pool is built with
     // the current voice count.
     const auto rate = usableSampleRate (sampleRate);
+    knownSampleRate.store (rate, std::memory_order_relaxed);
     parameters.update (valueTreeState, rate);
     engine.prepareToPlay (rate);
 }
@@ -108,7 +109,9 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // the release and the reverb would otherwise decay through them.
     const juce::ScopedNoDenormals noDenormals;
 
-    parameters.update (valueTreeState, currentSampleRate());
+    const auto rate = usableSampleRate (getSampleRate());
+    knownSampleRate.store (rate, std::memory_order_relaxed);
+    parameters.update (valueTreeState, rate);
     engine.followSnapshot();
     buffer.clear();
 
@@ -306,11 +309,6 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (! audioMayRun)
         parameters.update (valueTreeState, currentSampleRate());
-}
-
-float VorneloAudioProcessor::currentSampleRate() const
-{
-    return usableSampleRate (getSampleRate());
 }
 
 float VorneloAudioProcessor::usableSampleRate (double rate)

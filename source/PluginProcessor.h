@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <mutex>
 
 /** The object the host talks to: identity, bus layout, parameter tree and state. */
@@ -56,8 +57,10 @@ public:
     /** The synthesis engine; it reads `parameters`, so it is declared after it and destroyed first. */
     Vornelo engine { &parameters };
 
-    /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. */
-    float currentSampleRate() const;
+    /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. Any
+        thread may ask: the editor does while a host prepares the processor on another.
+    */
+    float currentSampleRate() const noexcept { return knownSampleRate.load (std::memory_order_relaxed); }
 
 private:
     /** `rate` where it is a sample rate, otherwise 44100. */
@@ -75,6 +78,10 @@ private:
     // a restore refreshes the snapshot itself only while no audio can run.
     std::mutex snapshotWriterMutex;
     bool audioMayRun = false;
+
+    // The rate of the last preparation or block; the framework's own is a plain field that the
+    // host writes from its thread.
+    std::atomic<float> knownSampleRate { 44100.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
 };
