@@ -39,6 +39,10 @@ gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUE
 add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
 
+add_test (NAME LV2Bundle.RunsInJalvOnADummyJackServer
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
+set_tests_properties (LV2Bundle.RunsInJalvOnADummyJackServer PROPERTIES LABELS validator)
+
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 
@@ -49,6 +53,13 @@ target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR
 set_target_properties (vornelo_editor_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
 gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+# What strict plug-in validators check, with the editor on a virtual display.
+add_executable (vornelo_validator_tests tests/main.cpp tests/Validator.cpp)
+target_link_libraries (vornelo_validator_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
+set_target_properties (vornelo_validator_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+gtest_discover_tests (vornelo_validator_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS validator)
 
 # Many threads at once, as hosts drive a plug-in; the test command also runs it under
 # ThreadSanitizer (build-tsan).

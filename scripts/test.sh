@@ -21,3 +21,6 @@ CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWit
     -DVORNELO_SANITIZE=thread >/dev/null
 cmake --build build-tsan --parallel "$(nproc)" --target vornelo_stress_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 900 -L stress)
+
+# Each fuzz target for a few hundred inputs from a fixed seed; scripts/fuzz.sh alone runs them long.
+bash scripts/fuzz.sh --runs 300
