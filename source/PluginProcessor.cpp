@@ -282,10 +282,16 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     for (const auto& child : tree)
     {
-        const auto id = child.getProperty ("id").toString();
+        // An identifier is text; anything else is damage (and turning a number that is not one
+        // into text is undefined).
+        const auto& idValue = child.getProperty ("id");
+        if (! child.hasType ("PARAM") || ! idValue.isString())
+            continue;
+
+        const auto id = idValue.toString();
         const auto* parameter = valueTreeState.getParameter (id);
 
-        if (! child.hasType ("PARAM") || parameter == nullptr || hasParameter (clean, id))
+        if (parameter == nullptr || hasParameter (clean, id))
             continue;
 
         const auto value = (double) child.getProperty ("value", std::numeric_limits<double>::quiet_NaN());

@@ -280,6 +280,34 @@ TEST (PluginProcessorState, WhatARestoredStateSavesDoesNotDependOnThePreviousOne
     EXPECT_EQ (allValues (used), allValues (fresh));
 }
 
+// Found by fuzzing: an entry whose identifier is a number that is not one. Turned into text, it
+// was undefined behaviour (a NaN cast to an integer); entries whose identifier is not text are
+// damage and left behind, and the rest of the state restores.
+TEST (PluginProcessorState, AnEntryWhoseIdentifierIsNotTextIsLeftBehind)
+{
+    juce::ValueTree state ("Parameters");
+
+    for (const auto& id : { juce::var (std::numeric_limits<double>::quiet_NaN()), juce::var (1.0e300), juce::var (7),
+                            juce::var ("Attack") })
+    {
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", id, nullptr);
+        entry.setProperty ("value", 0.25, nullptr);
+        state.appendChild (entry, nullptr);
+    }
+
+    juce::MemoryOutputStream blob;
+    state.writeToStream (blob);
+
+    VorneloAudioProcessor processor;
+    processor.setStateInformation (blob.getData(), (int) blob.getDataSize());
+    EXPECT_NEAR (getParameter (processor, "Attack"), 0.25f, 1.0e-6f);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (juce::ValueTree::readFromData (saved.getData(), saved.getSize()).getNumChildren(), 31);
+}
+
 // A state saved by version 0.9; every later version must still read it.
 TEST (PluginProcessorState, ReadsTheSavedFixture)
 {
