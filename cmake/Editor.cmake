@@ -3,7 +3,7 @@
 set (VORNELO_WEBSITE "https://vornelo.example" CACHE STRING
      "Root URL of the project's web site, opened by the editor's link buttons (scheme and host, no trailing slash)")
 
-juce_add_binary_data (vornelo_assets
+vornelo_add_binary_data (vornelo_assets
     HEADER_NAME BinaryData.h
     NAMESPACE BinaryData
     SOURCES
@@ -36,11 +36,11 @@ juce_add_binary_data (vornelo_assets
         ${PROJECT_SOURCE_DIR}/assets/images/wave-shift.png
         ${PROJECT_SOURCE_DIR}/assets/images/wave-type.png
         ${PROJECT_SOURCE_DIR}/assets/images/website.png)
-set_target_properties (vornelo_assets PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library (vornelo_editor STATIC
     source/EditorAssets.cpp
     source/PlaybackControls.cpp
+    source/PresetSelector.cpp
     source/PluginEditor.cpp
     source/WaveTableComponent.cpp)
 target_link_libraries (vornelo_editor PUBLIC vornelo_engine vornelo_assets)

@@ -16,8 +16,16 @@ target_link_libraries (vornelo_juce_options INTERFACE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
+# The factory bank: the state files of presets/ and their list, embedded.
+file (GLOB VORNELO_PRESET_STATES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/presets/*.state")
+vornelo_add_binary_data (vornelo_presets
+    HEADER_NAME VorneloPresets.h
+    NAMESPACE VorneloPresets
+    SOURCES "${PROJECT_SOURCE_DIR}/presets/bank.tsv" ${VORNELO_PRESET_STATES})
+
 add_library (vornelo_engine STATIC
     source/BandLimitedTable.cpp
+    source/FactoryPresets.cpp
     source/GridTransform.cpp
     source/OfflineRenderer.cpp
     source/Parameter.cpp
@@ -32,7 +40,7 @@ add_library (vornelo_engine STATIC
     source/Wavetable.cpp
     source/WavetableOscillator.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
-target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE Eigen3::Eigen)
+target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE vornelo_presets Eigen3::Eigen)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # No fused multiply-adds: the kernels built for AVX2 must round exactly as the baseline ones do,
 # so that a render is the same on every x86-64 processor.

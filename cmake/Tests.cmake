@@ -6,6 +6,7 @@ include (GoogleTest)
 add_executable (vornelo_tests
     tests/main.cpp
     tests/BandLimitedTable.cpp
+    tests/FactoryPresets.cpp
     tests/GridTransform.cpp
     tests/LinearGlide.cpp
     tests/Lists.cpp

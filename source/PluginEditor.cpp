@@ -153,6 +153,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
       gain (p, "Gain", " dB"),
       antiAliasing (p),
       bendRange (p),
+      presetSelector (p),
       waveHeading (headingTexts[0], Heading),
       simulationHeading (headingTexts[1], Heading),
       potentialHeading (headingTexts[2], Heading),
@@ -174,7 +175,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     rightImages = list<juce::Component*> (12, [this] (size_t i) -> juce::Component* { return &captionImages[15 + i]; });
     headings = { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
     linkButtons = { &updateButton, &websiteButton, &donateButton };
-    playbackControls = { &antiAliasing, &bendRange };
+    playbackControls = { &presetSelector, &antiAliasing, &bendRange };
     allComponents = list<juce::Component*> { &waveTableComponent } + leftControls + middleControls + rightControls
                   + leftImages + middleImages + rightImages + headings + linkButtons + playbackControls;
 
@@ -217,6 +218,9 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
         c->addMouseListener (this, false);
         addAndMakeVisible (c);
     });
+
+    // The selector's help shows over its buttons too.
+    presetSelector.addMouseListener (this, true);
 
     setSize (850, 650);
     setResizable (true, true);
@@ -263,10 +267,12 @@ void VorneloAudioProcessorEditor::resized()
     auto right = area.removeFromRight (t);
     waveTableComponent.setBounds (area.removeFromTop (7 * r));
 
-    // The display's top bar, right of the logo: the switch, then the knob with its value.
+    // The display's top bar: the presets left of the logo; right of it the switch, then the knob
+    // with its value.
     auto bar = juce::Rectangle<int> (waveTableComponent.getRight() - 5 * r, waveTableComponent.getY() + m, 5 * r - m, r);
     bendRange.setBounds (bar.removeFromRight (2 * r));
     antiAliasing.setBounds (bar.removeFromRight (5 * r / 2));
+    presetSelector.setBounds (waveTableComponent.getX() + m, waveTableComponent.getY() + m, 5 * r - 2 * m, r);
     auto left = area.removeFromLeft (t);
     auto middle = area;
 
@@ -315,6 +321,9 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
 
     if (component == &bendRange)
         return "Pitch bend range in semitones, up and down";
+
+    if (component == &presetSelector || presetSelector.isParentOf (component))
+        return "Factory presets: previous, next, or click the name for the whole bank";
 
     const auto allControls = controls();
 

@@ -5,6 +5,7 @@
 #include "Parameter.h"
 #include "PlaybackControls.h"
 #include "PluginProcessor.h"
+#include "PresetSelector.h"
 #include "WaveTableComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -139,6 +140,7 @@ public:
 
     AntiAliasingSwitch antiAliasing;
     BendRangeKnob bendRange;
+    PresetSelector presetSelector;
 
     std::array<juce::ImageComponent, 27> captionImages;
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
 #include "OutputSafety.h"
 #include "StateReader.h"
 
@@ -236,17 +237,40 @@ double VorneloAudioProcessor::getTailLengthSeconds() const
     return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (value ("Reverb Mix") * 0.01f);
 }
 
-int VorneloAudioProcessor::getNumPrograms() { return 1; }
-int VorneloAudioProcessor::getCurrentProgram() { return 0; }
-void VorneloAudioProcessor::setCurrentProgram (int) {}
-const juce::String VorneloAudioProcessor::getProgramName (int) { return {}; }
+int VorneloAudioProcessor::getNumPrograms() { return juce::jmax (1, (int) factoryPresets().size()); }
+int VorneloAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
+
+void VorneloAudioProcessor::setCurrentProgram (int index)
+{
+    const auto& bank = factoryPresets();
+    if (index < 0 || index >= (int) bank.size())
+        return;
+
+    // A program is its saved state: switching restores it as a session would.
+    const auto& state = bank[(size_t) index].state;
+    setStateInformation (state.getData(), (int) state.getSize());
+    currentProgram = index;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+const juce::String VorneloAudioProcessor::getProgramName (int index)
+{
+    const auto& bank = factoryPresets();
+    return index >= 0 && index < (int) bank.size() ? bank[(size_t) index].name : juce::String();
+}
+
+// The factory bank cannot be renamed.
 void VorneloAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void VorneloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes values the tree has not caught up with yet (it updates on a timer).
+    // The program chosen last is saved beside the parameters: a host that sends it again after
+    // restoring a session then changes nothing, and the user's edits stay.
     juce::MemoryOutputStream stream (destData, true);
-    valueTreeState.copyState().writeToStream (stream);
+    auto state = valueTreeState.copyState();
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
+    state.writeToStream (stream);
 }
 
 void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -308,6 +332,11 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (parameter != nullptr && ! hasParameter (clean, parameter->paramID))
             adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
+
+    // The program the state was saved with, if it names one of the bank (older states do not).
+    const auto& program = tree.getProperty (programProperty);
+    currentProgram = program.isInt() && (int) program >= 0 && (int) program < getNumPrograms() ? (int) program : 0;
+    clean.setProperty (programProperty, currentProgram.load(), nullptr);
 
     valueTreeState.replaceState (clean);
 

@@ -83,5 +83,9 @@ private:
     // host writes from its thread.
     std::atomic<float> knownSampleRate { 44100.0f };
 
+    // The factory program chosen last, or the one a restored state was saved with.
+    std::atomic<int> currentProgram { 0 };
+    static constexpr const char* programProperty = "program";
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
 };

@@ -160,6 +160,8 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->generalHeading, "Audio Output settings" },
         { &editor->antiAliasing, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist" },
         { &editor->bendRange, "Pitch bend range in semitones, up and down" },
+        { &editor->presetSelector, "Factory presets: previous, next, or click the name for the whole bank" },
+        { &editor->presetSelector.name, "Factory presets: previous, next, or click the name for the whole bank" },
     };
 
     const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
@@ -169,8 +171,8 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         expected.emplace_back (&editor->captionImages[i], rowHelp[i]);
     }
 
-    ASSERT_EQ (editor->allComponents.size(), 66u);
-    EXPECT_EQ (expected.size() + 1, editor->allComponents.size());
+    ASSERT_EQ (editor->allComponents.size(), 67u);
+    EXPECT_EQ (expected.size(), editor->allComponents.size());    // less the display, plus the selector's name
 
     for (const auto& [component, text] : expected)
     {
@@ -217,6 +219,35 @@ TEST_F (EditorTest, PlaybackControlsSitInTheDisplaysTopBar)
     editor->bendRange.setValue (12.0, juce::sendNotificationSync);
     EXPECT_EQ (getParameter (processor, "Pitch Bend Range"), 12.0f);
     EXPECT_EQ (editor->bendRange.getTextFromValue (12.0), "12 st");
+}
+
+TEST_F (EditorTest, PresetSelectorStepsThroughTheBankAndFollowsTheHost)
+{
+    auto& selector = editor->presetSelector;
+    const auto display = editor->waveTableComponent.getBounds();
+    const auto bounds = selector.getBounds();
+    EXPECT_TRUE (display.contains (bounds)) << bounds.toString();
+    EXPECT_LT (bounds.getBottom(), display.getY() + display.getHeight() / 5) << bounds.toString();
+    EXPECT_LE (bounds.getRight(), display.getX() + display.getWidth() * 3 / 8);    // left of the logo
+    EXPECT_GE (bounds.getWidth(), 150);
+    EXPECT_TRUE (editor->getHelpText (&selector.next).isNotEmpty());
+
+    const auto count = processor.getNumPrograms();
+    EXPECT_EQ (selector.name.getButtonText(), "1  Init");
+
+    selector.previous.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), count - 1);
+    selector.next.triggerClick();
+    selector.next.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (selector.name.getButtonText(), "2  " + processor.getProgramName (1));
+
+    // The host chooses a program: the selector shows it soon after.
+    processor.setCurrentProgram (5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (selector.name.getButtonText(), "6  " + processor.getProgramName (5));
 }
 
 TEST_F (EditorTest, HeadingsAndChildOrder)

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's own plug-in hosting and checks
 // what a host sees of them.
 
+#include "FactoryPresets.h"
 #include "OfflineRenderer.h"
 #include "PluginProcessor.h"
 
@@ -210,6 +211,57 @@ TEST_P (HostedPlugin, RendersAChordLikeTheProcessorInProcess)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < numSamples; ++i)
             ASSERT_EQ (fromHost.getSample (channel, i), reference.getSample (channel, i)) << "channel " << channel << " sample " << i;
+}
+
+// The host's program list is the factory bank, in its order (VST3); choosing a program plays that
+// sound.
+TEST_P (HostedPlugin, ProgramsAreTheFactoryBank)
+{
+    auto instance = load (GetParam());
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 512);
+
+    const auto& bank = factoryPresets();
+    ASSERT_EQ (instance->getNumPrograms(), (int) bank.size());
+
+    // LV2 presets have no order: a host lists them as it finds them.
+    juce::StringArray hosted, expected;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+    {
+        hosted.add (instance->getProgramName (i));
+        expected.add (bank[(size_t) i].name);
+    }
+
+    if (GetParam() == Format::lv2)
+    {
+        hosted.sort (false);
+        expected.sort (false);
+    }
+
+    EXPECT_EQ (hosted, expected);
+
+    // Choosing "Double Scatter Saw" sets the filter to the 6000 Hz its state holds.
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        if (instance->getProgramName (i) == "Double Scatter Saw")
+            instance->setCurrentProgram (i);
+
+    // The host hears of the new values through its message loop.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    auto found = false;
+    for (auto* parameter : instance->getParameters())
+    {
+        if (parameter->getName (100) == "Filter Frequency")
+        {
+            EXPECT_NEAR (parameter->getCurrentValueAsText().getFloatValue(), 6000.0f, 1.0f) << parameter->getCurrentValueAsText();
+            found = true;
+        }
+    }
+
+    EXPECT_TRUE (found);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),

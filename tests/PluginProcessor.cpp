@@ -48,14 +48,12 @@ TEST (PluginProcessor, IdentityAnswers)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_TRUE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_EQ (processor.getNumPrograms(), 1);
+    // The factory bank (tests/FactoryPresets.cpp): its names cannot be changed.
+    EXPECT_GT (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
-    EXPECT_EQ (processor.getProgramName (5), "");
-    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getProgramName (0), "Init");
     processor.changeProgramName (0, "Something");
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Init");
 
 
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);

@@ -6,6 +6,7 @@ set -uo pipefail
 
 renderer=$1
 demo=$2
+fixtures=$(dirname "$0")/data
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -26,6 +27,22 @@ if "$renderer" -q -r 44100 --set "Filter Frequency=800" --set "Wave Type=Sine" -
 else
     fail "rendering the demo failed"
 fi
+
+# The factory bank: listed one line a sound; a preset saved as a state renders as the preset does.
+presets=$(grep -vc '^#' "$fixtures/../../presets/bank.tsv")
+listed=$("$renderer" --list-presets) || fail "--list-presets failed"
+[ "$(wc -l <<< "$listed")" -eq "$presets" ] || fail "--list-presets listed $(wc -l <<< "$listed") lines for $presets presets"
+grep -q "^ 3  Harmonic Trap " <<< "$listed" || fail "--list-presets does not number Harmonic Trap 3: $listed"
+
+"$renderer" -q --preset "harmonic trap" --set "Reverb Mix=40" --save-state "$work/trap.state" || fail "--save-state failed"
+[ ! -e "$work/trap.wav" ] || fail "--save-state without MIDI rendered"
+"$renderer" -q -r 22050 --tail 0.5 --preset 3 --set "Reverb Mix=40" "$demo" "$work/preset.wav" &&
+    "$renderer" -q -r 22050 --tail 0.5 --state "$work/trap.state" "$demo" "$work/state.wav" &&
+    cmp -s "$work/preset.wav" "$work/state.wav" || fail "a saved preset renders differently from the preset"
+
+# The ends of a range are values too, written as the help shows them.
+"$renderer" -q --set "Attack=0.001" --set "Release=16" --set "Gain=-64" --save-state "$work/ends.state" ||
+    fail "the ends of the ranges were refused"
 
 # The block size changes no sample. (A voice whose release ends inside a block runs on silently to
 # the block's end; the long release keeps every voice sounding so that no such end occurs.)
@@ -55,9 +72,14 @@ cases=(
     "output is a directory|$demo	$work/a-directory.wav"
     "unwritable picture|--png	$work/no/such/dir/out.png	$demo	$work/out.wav"
     "not a saved state|--state	$work/bad-state.bin	$demo	$work/out.wav"
+    "state that claims two billion entries|--state	$fixtures/state-huge-count.bin	$demo	$work/out.wav"
     "bad sample rate|-r	0	$demo	$work/out.wav"
     "unknown option|--louder	$demo	$work/out.wav"
     "missing output argument|$demo"
+    "unknown preset|--preset	No Such Sound	$demo	$work/out.wav"
+    "preset number past the bank|--preset	99	--save-state	$work/out.wav"
+    "state saved into a missing directory|--save-state	$work/no/such/dir/out.wav"
+    "bad setting before a saved state|--set	Gain=5	--save-state	$work/out.wav"
     "argument that is not UTF-8|--set	Filter Frequency=8$(printf '\340\340\340')	$demo	$work/out.wav"
     "file name that is not UTF-8|$demo	$work/out$(printf '\377').wav"
 )

@@ -6,12 +6,18 @@
 
 const char* const renderUsage =
     "usage: vornelo-render [options] INPUT.mid OUTPUT.wav\n"
+    "       vornelo-render [options] --save-state FILE\n"
+    "       vornelo-render --list-presets\n"
     "\n"
     "  -r, --sample-rate HZ    sample rate of the output (default 48000)\n"
     "  -b, --block-size N      samples per processing block (default 512)\n"
-    "  -s, --state FILE        start from a saved plug-in state\n"
+    "  -p, --preset NAME|N     start from a factory preset, by name or number (see --list-presets)\n"
+    "  -s, --state FILE        start from a saved plug-in state (after --preset, if both are given)\n"
     "      --set NAME=VALUE    set a parameter by its name, e.g. --set \"Filter Frequency=800\";\n"
     "                          choices take their entry (\"Wave Type=Sine\") or index, switches on/off\n"
+    "      --save-state FILE   write the state that results (preset, state, settings) to FILE, which\n"
+    "                          a host or --state can load; renders nothing unless MIDI is given\n"
+    "      --list-presets      list the factory presets with their numbers and what they do\n"
     "      --tail SECONDS      time rendered after the last MIDI event (default 3)\n"
     "      --png FILE          also draw the waveform and spectrogram to a PNG picture\n"
     "  -q, --quiet             no progress bar\n"
@@ -83,6 +89,12 @@ Options parseArguments (const juce::StringArray& arguments)
             options.sampleRate = numberOption (argument, value(), 8000.0, 384000.0);
         else if (argument == "-b" || argument == "--block-size")
             options.blockSize = (int) numberOption (argument, value(), 1.0, 65536.0);
+        else if (argument == "-p" || argument == "--preset")
+            options.preset = value();
+        else if (argument == "--save-state")
+            options.savedState = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (argument == "--list-presets")
+            options.listPresets = true;
         else if (argument == "-s" || argument == "--state")
             options.state = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (argument == "--set")
@@ -107,8 +119,13 @@ Options parseArguments (const juce::StringArray& arguments)
             positional.add (argument);
     }
 
-    if (positional.size() != 2)
+    const auto somethingElseToDo = options.listPresets || options.savedState != juce::File();
+
+    if (positional.size() != 2 && ! (positional.isEmpty() && somethingElseToDo))
         throw Failure { juce::String (renderUsage).upToFirstOccurrenceOf ("\n", false, false), 2 };
+
+    if (positional.isEmpty())
+        return options;
 
     options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);

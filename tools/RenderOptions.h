@@ -19,7 +19,9 @@ struct Failure
 
 struct Options
 {
-    juce::File input, output, state, picture;
+    juce::File input, output, state, picture, savedState;
+    juce::String preset;            // a factory preset's name or number, or empty
+    bool listPresets = false;
     double sampleRate = 48000.0;
     int blockSize = 512;
     double tailSeconds = 3.0;
@@ -36,7 +38,8 @@ juce::StringArray argumentsFromCommandLine (int argc, const char* const* argv);
 std::optional<double> parseNumber (const juce::String& text);
 
 /** The options of a command line (without the program's name); throws Failure for anything it
-    cannot take, with status 2, or status 0 for --help.
+    cannot take, with status 2, or status 0 for --help. Without MIDI file and output (none of
+    either), there must be something else to do: --list-presets or --save-state.
 */
 Options parseArguments (const juce::StringArray& arguments);
 

@@ -1,9 +1,11 @@
 // vornelo-render: plays a Standard MIDI File through Vornelo and writes the sound to a WAV file
 // (32-bit float, stereo), optionally with a picture of the waveform and spectrogram.
 
+#include "FactoryPresets.h"
 #include "OfflineRenderer.h"
 #include "PluginProcessor.h"
 #include "RenderOptions.h"
+#include "StateReader.h"
 #include "WavePicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +26,8 @@ void loadState (VorneloAudioProcessor& processor, const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (blob))
         throw Failure { "cannot read the state file " + file.getFullPathName() };
 
-    if (! juce::ValueTree::readFromData (blob.getData(), blob.getSize()).hasType (processor.valueTreeState.state.getType()))
+    // The framework's own reader trusts the counts in the file; a damaged one could hang it.
+    if (! StateReader::read (blob.getData(), blob.getSize()).hasType (processor.valueTreeState.state.getType()))
         throw Failure { file.getFullPathName() + " is not a saved Vornelo state" };
 
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -71,7 +74,9 @@ void applySetting (VorneloAudioProcessor& processor, const juce::String& name, c
     const auto& range = parameter->getNormalisableRange();
     const auto number = parseNumber (text);
 
-    if (! number || *number < range.start || *number > range.end)
+    // Compared as the parameter holds it: "0.001" is the smallest attack, though the double it reads
+    // as is a little smaller than the float that ends the range.
+    if (! number || (float) *number < range.start || (float) *number > range.end)
         throw fail ("a number from " + juce::String (range.start) + " to " + juce::String (range.end));
 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) *number));
@@ -130,21 +135,72 @@ void checkWritable (const juce::File& target)
         throw Failure { "cannot write " + target.getFullPathName() + ": no such directory" };
 }
 
+void listPresets()
+{
+    const auto& bank = factoryPresets();
+
+    for (size_t i = 0; i < bank.size(); ++i)
+        std::cout << juce::String ((int) i + 1).paddedLeft (' ', 2) << "  " << bank[i].name.paddedRight (' ', 24)
+                  << "  " << bank[i].description << "\n";
+}
+
+/** The processor's state, ready to replace `target` once everything else has succeeded. */
+std::unique_ptr<juce::TemporaryFile> writeState (VorneloAudioProcessor& processor, const juce::File& target)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    auto temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+    if (! temporary->getFile().replaceWithData (state.getData(), state.getSize()))
+        throw Failure { "cannot write " + target.getFullPathName() };
+
+    return temporary;
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseArguments (arguments);
-    checkWritable (options.output);
 
-    if (options.picture != juce::File())
-        checkWritable (options.picture);
+    if (options.listPresets)
+        listPresets();
+
+    const auto rendering = options.input != juce::File();
+    const auto saving = options.savedState != juce::File();
+
+    if (! rendering && ! saving)
+        return 0;
+
+    for (const auto& file : { options.output, options.picture, options.savedState })
+        if (file != juce::File())
+            checkWritable (file);
 
     VorneloAudioProcessor processor;
+
+    if (options.preset.isNotEmpty())
+    {
+        const auto index = findFactoryPreset (options.preset);
+        if (index < 0)
+            throw Failure { "no factory preset '" + options.preset + "' (see --list-presets)" };
+
+        processor.setCurrentProgram (index);
+    }
 
     if (options.state != juce::File())
         loadState (processor, options.state);
 
     for (const auto& [name, value] : options.settings)
         applySetting (processor, name, value);
+
+    if (! rendering)
+    {
+        if (! writeState (processor, options.savedState)->overwriteTargetFileWithTemporary())
+            throw Failure { "cannot replace " + options.savedState.getFullPathName() };
+
+        if (! options.quiet)
+            std::cout << "Wrote " << options.savedState.getFullPathName() << std::endl;
+
+        return 0;
+    }
 
     const auto events = readMidi (options.input, options.sampleRate);
     const auto lastEvent = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
@@ -162,18 +218,24 @@ int run (const juce::StringArray& arguments)
         std::fprintf (stderr, "\n");
 
     auto wav = writeWav (audio, options.sampleRate, options.output);
-    std::unique_ptr<juce::TemporaryFile> png;
+    std::unique_ptr<juce::TemporaryFile> png, state;
 
     if (options.picture != juce::File())
         png = writePng (drawWaveAndSpectrogram (audio, options.sampleRate, 1200, 600), options.picture);
 
-    if (! wav->overwriteTargetFileWithTemporary() || (png != nullptr && ! png->overwriteTargetFileWithTemporary()))
-        throw Failure { "cannot replace " + options.output.getFullPathName() };
+    if (saving)
+        state = writeState (processor, options.savedState);
+
+    // Every file is complete before any replaces its target.
+    for (const auto* file : { wav.get(), png.get(), state.get() })
+        if (file != nullptr && ! file->overwriteTargetFileWithTemporary())
+            throw Failure { "cannot replace " + file->getTargetFile().getFullPathName() };
 
     if (! options.quiet)
         std::cout << "Wrote " << options.output.getFullPathName() << " (" << juce::String ((double) numSamples / options.sampleRate, 2)
                   << " s, peak " << juce::String (juce::Decibels::gainToDecibels (audio.getMagnitude (0, numSamples)), 1) << " dBFS)"
-                  << (png != nullptr ? "\nWrote " + options.picture.getFullPathName() : juce::String()) << std::endl;
+                  << (png != nullptr ? "\nWrote " + options.picture.getFullPathName() : juce::String())
+                  << (state != nullptr ? "\nWrote " + options.savedState.getFullPathName() : juce::String()) << std::endl;
 
     return 0;
 }
