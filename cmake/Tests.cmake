@@ -44,6 +44,9 @@ add_test (NAME LV2Bundle.RunsInJalvOnADummyJackServer
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
 set_tests_properties (LV2Bundle.RunsInJalvOnADummyJackServer PROPERTIES LABELS validator)
 
+add_test (NAME Install.LoadsFromATemporaryPrefix
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/install.sh" "${CMAKE_BINARY_DIR}" $<TARGET_FILE:vornelo_hosting_tests>)
+
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 

@@ -38,6 +38,12 @@ enum class Format
     lv2
 };
 
+/** The built plug-in, or the one the environment names (the install test loads installed ones). */
+juce::String pluginPath (const char* variable, const char* built)
+{
+    return juce::SystemStats::getEnvironmentVariable (variable, built);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> load (Format format)
 {
     juce::OwnedArray<juce::PluginDescription> types;
@@ -46,12 +52,13 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format)
     if (format == Format::vst3)
     {
         pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        pluginFormat->findAllTypesForFile (types, VORNELO_VST3_PATH);
+        pluginFormat->findAllTypesForFile (types, pluginPath ("VORNELO_VST3_PATH", VORNELO_VST3_PATH));
     }
     else
     {
         pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (juce::File (VORNELO_LV2_PATH).getParentDirectory().getFullPathName()), true, false);
+        const juce::File bundle (pluginPath ("VORNELO_LV2_PATH", VORNELO_LV2_PATH));
+        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
         pluginFormat->findAllTypesForFile (types, VORNELO_LV2_URI);
     }
 
