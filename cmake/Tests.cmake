@@ -18,8 +18,11 @@ add_executable (vornelo_tests
     tests/StateReader.cpp
     tests/Vornelo.cpp
     tests/Wavetable.cpp
-    tests/WavetableOscillator.cpp)
+    tests/WavetableOscillator.cpp
+    tests/WavePicture.cpp
+    tools/WavePicture.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
+target_include_directories (vornelo_tests PRIVATE tools)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 

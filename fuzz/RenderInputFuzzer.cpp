@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         VORNELO_FUZZ_CHECK (options.sampleRate >= 8000.0 && options.sampleRate <= 384000.0);
         VORNELO_FUZZ_CHECK (options.blockSize >= 1 && options.blockSize <= 65536);
         VORNELO_FUZZ_CHECK (options.tailSeconds >= 0.0 && options.tailSeconds <= 600.0);
+        VORNELO_FUZZ_CHECK (options.pictureWidth >= 320 && options.pictureWidth <= 4000);
+        VORNELO_FUZZ_CHECK (options.pictureHeight >= 200 && options.pictureHeight <= 3000);
     }
     catch (const Failure& failure)
     {

@@ -24,6 +24,8 @@ if "$renderer" -q -r 44100 --set "Filter Frequency=800" --set "Wave Type=Sine" -
     [ "${fmt:4:4}" = "0200" ] || fail "output is not stereo"
     [ "${fmt:28:4}" = "2000" ] || fail "samples are not 32 bits"
     [ "$(od -A n -t x1 -N 8 "$work/demo.png" | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "picture is not a PNG"
+    # The size in the PNG header: 1200 x 600 pixels.
+    [ "$(od -A n -t x1 -j 16 -N 8 "$work/demo.png" | tr -d ' \n')" = "000004b000000258" ] || fail "picture is not 1200 x 600"
 else
     fail "rendering the demo failed"
 fi
@@ -39,6 +41,10 @@ grep -q "^ 3  Harmonic Trap " <<< "$listed" || fail "--list-presets does not num
 "$renderer" -q -r 22050 --tail 0.5 --preset 3 --set "Reverb Mix=40" "$demo" "$work/preset.wav" &&
     "$renderer" -q -r 22050 --tail 0.5 --state "$work/trap.state" "$demo" "$work/state.wav" &&
     cmp -s "$work/preset.wav" "$work/state.wav" || fail "a saved preset renders differently from the preset"
+
+# A picture of the size asked for: 640 x 320 pixels.
+"$renderer" -q -r 22050 --tail 0.2 --png "$work/small.png" --png-size 640x320 "$demo" "$work/small.wav" &&
+    [ "$(od -A n -t x1 -j 16 -N 8 "$work/small.png" | tr -d ' \n')" = "0000028000000140" ] || fail "--png-size 640x320 was not kept"
 
 # The ends of a range are values too, written as the help shows them.
 "$renderer" -q --set "Attack=0.001" --set "Release=16" --set "Gain=-64" --save-state "$work/ends.state" ||
@@ -74,6 +80,7 @@ cases=(
     "not a saved state|--state	$work/bad-state.bin	$demo	$work/out.wav"
     "state that claims two billion entries|--state	$fixtures/state-huge-count.bin	$demo	$work/out.wav"
     "bad sample rate|-r	0	$demo	$work/out.wav"
+    "bad picture size|--png	$work/out.png	--png-size	600by300	$demo	$work/out.wav"
     "unknown option|--louder	$demo	$work/out.wav"
     "missing output argument|$demo"
     "unknown preset|--preset	No Such Sound	$demo	$work/out.wav"

@@ -20,6 +20,7 @@ const char* const renderUsage =
     "      --list-presets      list the factory presets with their numbers and what they do\n"
     "      --tail SECONDS      time rendered after the last MIDI event (default 3)\n"
     "      --png FILE          also draw the waveform and spectrogram to a PNG picture\n"
+    "      --png-size WxH      the picture's size in pixels (default 1200x600)\n"
     "  -q, --quiet             no progress bar\n"
     "  -h, --help              show this help\n";
 
@@ -109,6 +110,19 @@ Options parseArguments (const juce::StringArray& arguments)
         }
         else if (argument == "--tail")
             options.tailSeconds = numberOption (argument, value(), 0.0, 600.0);
+        else if (argument == "--png-size")
+        {
+            const auto size = value();
+            const auto width = parseNumber (size.upToFirstOccurrenceOf ("x", false, false));
+            const auto height = parseNumber (size.fromFirstOccurrenceOf ("x", false, false));
+
+            if (! size.contains ("x") || ! width || ! height || *width != std::floor (*width) || *height != std::floor (*height)
+                || *width < 320 || *width > 4000 || *height < 200 || *height > 3000)
+                throw Failure { "--png-size must be WIDTHxHEIGHT, from 320x200 to 4000x3000, not '" + size + "'", 2 };
+
+            options.pictureWidth = (int) *width;
+            options.pictureHeight = (int) *height;
+        }
         else if (argument == "--png")
             options.picture = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (argument == "-q" || argument == "--quiet")

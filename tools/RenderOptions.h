@@ -25,6 +25,7 @@ struct Options
     double sampleRate = 48000.0;
     int blockSize = 512;
     double tailSeconds = 3.0;
+    int pictureWidth = 1200, pictureHeight = 600;
     bool quiet = false;
     std::vector<std::pair<juce::String, juce::String>> settings;
 };

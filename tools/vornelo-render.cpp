@@ -157,6 +157,33 @@ std::unique_ptr<juce::TemporaryFile> writeState (VorneloAudioProcessor& processo
     return temporary;
 }
 
+/** What was played and how: the MIDI file, the preset, state and settings, and the rate. */
+juce::String pictureTitle (const Options& options)
+{
+    juce::StringArray parts { options.input.getFileName() };
+
+    if (options.preset.isNotEmpty())
+    {
+        const auto index = findFactoryPreset (options.preset);
+        parts.add ("preset " + factoryPresets()[(size_t) index].name);
+    }
+
+    if (options.state != juce::File())
+        parts.add ("state " + options.state.getFileName());
+
+    juce::StringArray settings;
+    for (const auto& [name, value] : options.settings)
+        settings.add (name + " " + value);
+
+    if (! settings.isEmpty())
+        parts.add (settings.joinIntoString (", "));
+    else if (options.preset.isEmpty() && options.state == juce::File())
+        parts.add ("default settings");
+
+    parts.add (juce::String (options.sampleRate / 1000.0, 1) + " kHz");
+    return parts.joinIntoString ("  |  ");
+}
+
 int run (const juce::StringArray& arguments)
 {
     const auto options = parseArguments (arguments);
@@ -221,7 +248,7 @@ int run (const juce::StringArray& arguments)
     std::unique_ptr<juce::TemporaryFile> png, state;
 
     if (options.picture != juce::File())
-        png = writePng (drawWaveAndSpectrogram (audio, options.sampleRate, 1200, 600), options.picture);
+        png = writePng (drawWaveAndSpectrogram (audio, options.sampleRate, options.pictureWidth, options.pictureHeight, pictureTitle (options)), options.picture);
 
     if (saving)
         state = writeState (processor, options.savedState);
