@@ -65,8 +65,12 @@ void drawWaveform (juce::Graphics& g, const juce::AudioBuffer<float>& audio, juc
         g.setColour (labelColour);
         const auto peakText = juce::String (peak, 2);
         g.drawText ((channel == 0 ? "L " : "R ") + juce::String ("+") + peakText, axis.getX(), lane.getY() - 2, axis.getWidth() - 6, 14, juce::Justification::centredRight);
-        g.drawText ("0", axis.getX(), (int) centre - 7, axis.getWidth() - 6, 14, juce::Justification::centredRight);
-        g.drawText ("-" + peakText, axis.getX(), lane.getBottom() - 12, axis.getWidth() - 6, 14, juce::Justification::centredRight);
+
+        if (lane.getHeight() >= 40)    // room for three labels
+        {
+            g.drawText ("0", axis.getX(), (int) centre - 7, axis.getWidth() - 6, 14, juce::Justification::centredRight);
+            g.drawText ("-" + peakText, axis.getX(), lane.getBottom() - 12, axis.getWidth() - 6, 14, juce::Justification::centredRight);
+        }
 
         g.setColour ((channel == 0 ? leftColour : rightColour).withAlpha (0.9f));
 
