@@ -301,28 +301,42 @@ juce::MemoryBlock componentBlobOf (const juce::MemoryBlock& hostState)
             blob.fromBase64Encoding (component->getAllSubText());
     return blob;
 }
+
+/** The hosted VST3 with "Gain" at a known value, its saved state, and the component state in
+    that: ours, then the wrapper's trailer, whose size field stands before "JUCEPrivateData".
+*/
+class HostedVST3 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (44100.0, 512);
+        gain->setValueNotifyingHost (0.25f);
+        expected = gain->getValue();
+        saved = stateOf (*instance);
+        blob = componentBlobOf (saved);
+        ASSERT_GT (blob.getSize(), (size_t) identifier.length() + 16);
+        sizeAt = blob.getSize() - (size_t) identifier.length() - sizeof (uint64_t);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instance = load (Format::vst3);
+    juce::AudioProcessorParameter* gain = instance != nullptr ? instance->getParameters()[0] : nullptr;
+    const juce::String identifier { "JUCEPrivateData" };
+    float expected = 0.0f;
+    juce::MemoryBlock saved, blob;
+    size_t sizeAt = 0;
+};
 } // namespace
 
 // The VST3 wrapper keeps a trailer of its own after our state: a zero, its private data, the
 // data's 64-bit size and "JUCEPrivateData". A session whose trailer claims more than the blob
 // holds made the wrapper read past it and crash; now such a trailer is not believed, and our
 // state in front of it still restores.
-TEST (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
+TEST_F (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
 {
-    auto instance = load (Format::vst3);
-    ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (44100.0, 512);
-
-    auto* gain = instance->getParameters()[0];
-    gain->setValueNotifyingHost (0.25f);
-    const auto expected = gain->getValue();
-    const auto saved = stateOf (*instance);
-    const auto blob = componentBlobOf (saved);
-    const juce::String identifier ("JUCEPrivateData");
-    ASSERT_GT (blob.getSize(), (size_t) identifier.length() + 16);
     ASSERT_EQ (juce::String ((const char*) blob.getData() + blob.getSize() - (size_t) identifier.length(), (size_t) identifier.length()), identifier);
 
-    const auto sizeAt = blob.getSize() - (size_t) identifier.length() - sizeof (uint64_t);
     const uint64_t lies[] = { blob.getSize(), blob.getSize() - sizeAt, 1ull << 40, ~0ull, (uint64_t) std::numeric_limits<int>::max() };
 
     for (const auto lie : lies)
@@ -354,20 +368,8 @@ TEST (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
 // reader, a damaged one that claims two billion properties looped for minutes (the host hung while
 // loading the session), and one that claims two billion children overflowed reserving room for
 // them. Such private data is now refused, quickly, and our state in front of it still restores.
-TEST (HostedVST3, PrivateDataThatClaimsHugeCountsIsRefused)
+TEST_F (HostedVST3, PrivateDataThatClaimsHugeCountsIsRefused)
 {
-    auto instance = load (Format::vst3);
-    ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (44100.0, 512);
-
-    auto* gain = instance->getParameters()[0];
-    gain->setValueNotifyingHost (0.25f);
-    const auto expected = gain->getValue();
-    const auto saved = stateOf (*instance);
-    const auto blob = componentBlobOf (saved);
-
-    const juce::String identifier ("JUCEPrivateData");
-    const auto sizeAt = blob.getSize() - (size_t) identifier.length() - sizeof (uint64_t);
     uint64_t privateSize = 0;
     std::memcpy (&privateSize, (const char*) blob.getData() + sizeAt, sizeof (privateSize));
     ASSERT_LT (privateSize, sizeAt);
