@@ -18,13 +18,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
 /** A C-major chord (C4, E4, G4) at velocity 100, held for 2 s, then 1.5 s of release and tail. */
 juce::AudioBuffer<float> renderChord (VorneloAudioProcessor& processor, double sampleRate)
 {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,13 +79,6 @@ void processOneBlock (juce::AudioPluginInstance& instance)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     instance.processBlock (buffer, midi);
-}
-
-juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
 }
 
 class HostedPlugin : public ::testing::TestWithParam<Format>

@@ -10,6 +10,14 @@ inline void setParameter (VorneloAudioProcessor& processor, const juce::String& 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** What the processor (or a hosted plug-in) saves for a session. */
+inline juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
 inline float getParameter (const VorneloAudioProcessor& processor, const juce::String& id)
 {
     return processor.valueTreeState.getRawParameterValue (id)->load();

@@ -7,6 +7,8 @@
 
 #include "PluginEditor.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -107,13 +109,6 @@ private:
     std::atomic<bool> running { true };
     std::thread thread;
 };
-
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
 
 /** States with every parameter at a random value, as a host's sessions would hold them. */
 std::vector<juce::MemoryBlock> randomStates (int count, std::minstd_rand& random)

@@ -5,6 +5,8 @@
 
 #include "PluginEditor.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +18,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
 void setRandomValues (juce::AudioProcessor& processor, std::minstd_rand& random)
 {
     for (auto* parameter : processor.getParameters())
