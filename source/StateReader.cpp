@@ -85,8 +85,10 @@ bool walkValue (Cursor& in, int depth)
         case falseMarker:  return true;
 
         case binaryMarker:
-            // The reader allocates the claimed size before it reads.
-            if ((uint64_t) size - 1 > in.remaining())
+            // The reader allocates the claimed size before it reads. An empty block has no data
+            // pointer, and the framework compares two of them (a repeated property) with memcmp
+            // on null; our states hold no binary values, so an empty one is refused.
+            if (size == 1 || (uint64_t) size - 1 > in.remaining())
                 return false;
 
             in.skip ((size_t) size - 1);

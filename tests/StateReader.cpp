@@ -72,6 +72,47 @@ TEST (StateReader, RefusesCountsAndSizesBeyondTheBlob)
         EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
 }
 
+// An entry that repeats a property holding an empty binary block: the framework's reader compares
+// the two blocks with memcmp on a null pointer (undefined behaviour, found by the state fuzzer).
+TEST (StateReader, RefusesEmptyBinaryValues)
+{
+    const auto repeated = [] (const std::function<void (juce::MemoryOutputStream&)>& value)
+    {
+        return blob ([&] (juce::MemoryOutputStream& out)
+        {
+            out.writeString ("Parameters");
+            out.writeCompressedInt (2);
+            for (int i = 0; i < 2; ++i)
+            {
+                out.writeString ("v");
+                value (out);
+            }
+            out.writeCompressedInt (0);
+        });
+    };
+
+    const auto emptyBinary = [] (auto& out) { out.writeCompressedInt (1); out.writeByte (8); };
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "a repeated empty binary value", repeated (emptyBinary) },
+        { "a repeated array holding an empty binary value", repeated ([&] (auto& out)
+          {
+              out.writeCompressedInt (6);
+              out.writeByte (7);
+              out.writeCompressedInt (1);
+              emptyBinary (out);
+          }) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
+
+    juce::MemoryBlock found;
+    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-repeated-empty-binary.bin").loadFileAsData (found));
+    EXPECT_FALSE (readBlob (found).isValid());
+}
+
 // The blob that ran the state fuzzer out of memory (a 13 GB reservation) restores nothing.
 TEST (StateReader, TheFuzzersOutOfMemoryBlobChangesNothing)
 {
