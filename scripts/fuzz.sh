@@ -6,31 +6,47 @@
 #   Session      a byte stream decoded into MIDI, parameter changes, block sizes and rates
 #   RenderInput  vornelo-render's MIDI file reading and option parsing
 #
-#   bash scripts/fuzz.sh              each target for an hour (FUZZ_SECONDS=... to change)
-#   bash scripts/fuzz.sh --runs N     each target for N inputs from a fixed seed
+#   bash scripts/fuzz.sh [TARGET ...]          each target (all four by default) for an hour, in
+#                                              FUZZ_JOBS processes (one per core by default) that
+#                                              share what they find; FUZZ_SECONDS=... to change
+#   bash scripts/fuzz.sh --runs N [TARGET ...] each target for N inputs from a fixed seed
 # Inputs that find new paths collect in build-fuzz/fuzz-corpus/; a failing input is left in
-# build-fuzz/fuzz-findings/ and the script fails.
+# build-fuzz/fuzz-findings/ and the script fails. Each target's log ends with the number of
+# inputs it ran (stat::number_of_executed_units, summed over its processes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-limit=(-max_total_time="${FUZZ_SECONDS:-3600}")
+limit=(-max_total_time="${FUZZ_SECONDS:-3600}" -reload=1)
+jobs=${FUZZ_JOBS:-$(nproc)}
 if [ "${1:-}" = "--runs" ]; then
     # A fixed seed: a short run tries the same inputs every time, so that it cannot turn red by chance.
     limit=(-runs="${2:?--runs needs a number}" -seed=1)
+    jobs=1
+    shift 2
 fi
+
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(State VST3State Session RenderInput)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORNELO_SANITIZE=address,undefined,fuzzer-no-link -DVORNELO_FUZZ=ON >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target vornelo_fuzz_State vornelo_fuzz_VST3State vornelo_fuzz_Session vornelo_fuzz_RenderInput
+cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]/#/vornelo_fuzz_}"
 
-for target in State VST3State Session RenderInput; do
+for target in "${targets[@]}"; do
     corpus=build-fuzz/fuzz-corpus/$target
     findings=build-fuzz/fuzz-findings/$target
-    mkdir -p "$corpus" "$findings"
+    logs=build-fuzz/fuzz-logs/$target
+    mkdir -p "$corpus" "$findings" "$logs"
     echo "fuzzing $target"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        "build-fuzz/vornelo_fuzz_$target" "${limit[@]}" -timeout=60 -artifact_prefix="$findings/" -print_final_stats=1 \
-        "$corpus" "fuzz/corpus/$target" 2>&1 | grep -E "^(stat::number_of_executed_units|Done|==|SUMMARY|check failed)" || true
+    # The processes write what they find into one corpus and read each other's (-reload).
+    for job in $(seq "$jobs"); do
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            "build-fuzz/vornelo_fuzz_$target" "${limit[@]}" -timeout=60 -artifact_prefix="$findings/" \
+            -print_final_stats=1 "$corpus" "fuzz/corpus/$target" >"$logs/$job.log" 2>&1 &
+    done
+    wait || true
+    grep -hE "^(Done|==|SUMMARY|check failed)" "$logs"/*.log || true
+    awk '/^stat::number_of_executed_units/ { runs += $2 } END { print "stat::number_of_executed_units:", runs }' "$logs"/*.log
     if [ -n "$(ls -A "$findings")" ]; then
         echo "$target: failing inputs in $findings" >&2
         exit 1
