@@ -25,23 +25,26 @@ struct HostedVST3
         instance->setNonRealtime (true);
         instance->prepareToPlay (48000.0, 256);
         instance->getStateInformation (freshState);
+        freshXml = juce::AudioProcessor::getXmlFromBinary (freshState.getData(), (int) freshState.getSize());
+        VORNELO_FUZZ_CHECK (freshXml != nullptr && freshXml->getChildByName ("IComponent") != nullptr);
     }
 
     /** The host's state with `component` in place of the plug-in's component state. */
     juce::MemoryBlock withComponentState (const void* component, size_t size) const
     {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (freshState.getData(), (int) freshState.getSize());
-        auto* element = xml->getChildByName ("IComponent");
+        juce::XmlElement xml (*freshXml);
+        auto* element = xml.getChildByName ("IComponent");
         element->deleteAllTextElements();
         element->addTextElement (juce::MemoryBlock (component, size).toBase64Encoding());
 
         juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        juce::AudioProcessor::copyXmlToBinary (xml, state);
         return state;
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MemoryBlock freshState;
+    std::unique_ptr<juce::XmlElement> freshXml;
 };
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
@@ -58,11 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static auto* hosted = new HostedVST3();
     auto& instance = *hosted->instance;
 
+    // A new instance's state, then the input's, then a reset: every input starts with no voice
+    // and no held controller, and the simulation step is built only for the state that plays.
     instance.setStateInformation (hosted->freshState.getData(), (int) hosted->freshState.getSize());
-    instance.reset();
 
     const auto state = hosted->withComponentState (data, size);
     instance.setStateInformation (state.getData(), (int) state.getSize());
+    instance.reset();
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;

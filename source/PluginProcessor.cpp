@@ -63,6 +63,12 @@ float settledValue (const juce::RangedAudioParameter& parameter, float value)
     return value;
 }
 
+/** The value a new instance gives `parameter`. */
+float defaultValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
 /** The parameter tree's entry for `id`, if the state holds one. */
 bool hasParameter (const juce::ValueTree& state, const juce::String& id)
 {
@@ -319,7 +325,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
             continue;
 
         const auto value = (double) child.getProperty ("value", std::numeric_limits<double>::quiet_NaN());
-        adopt (*parameter, std::isfinite (value) ? (float) value : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        adopt (*parameter, std::isfinite (value) ? (float) value : defaultValueOf (*parameter));
     }
 
     // A parameter the state does not hold takes its default, except where a state saved before
@@ -330,7 +336,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
         const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
 
         if (parameter != nullptr && ! hasParameter (clean, parameter->paramID))
-            adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : parameter->convertFrom0to1 (parameter->getDefaultValue()));
+            adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : defaultValueOf (*parameter));
     }
 
     // The program the state was saved with, if it names one of the bank (older states do not).
