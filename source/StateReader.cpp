@@ -13,6 +13,9 @@ public:
 
     size_t remaining() const noexcept { return left; }
 
+    /** Whether a compressed int read so far was one the framework's reader cannot take. */
+    bool hasOverflowed() const noexcept { return overflowed; }
+
     uint8_t byte() noexcept
     {
         if (left == 0)
@@ -48,6 +51,11 @@ public:
         for (size_t i = 0; i < count; ++i)
             value |= (uint32_t) byte() << (8 * i);
 
+        // The framework negates what it reads, and counts an array down from it: 2^31 overflows
+        // an int either way.
+        if (value == 0x80000000u)
+            overflowed = true;
+
         const auto number = (int64_t) (int32_t) value;
         return (sizeByte & 0x80) != 0 ? -number : number;
     }
@@ -64,6 +72,7 @@ public:
 private:
     const uint8_t* data;
     size_t left;
+    bool overflowed = false;
 };
 
 enum VarMarker { intMarker = 1, trueMarker, falseMarker, doubleMarker, stringMarker, int64Marker, arrayMarker, binaryMarker };
@@ -168,7 +177,7 @@ juce::ValueTree StateReader::read (const void* data, size_t size)
     Cursor cursor (static_cast<const uint8_t*> (data), size);
     bool isTree = false;
 
-    if (! walkTree (cursor, 0, isTree) || ! isTree)
+    if (! walkTree (cursor, 0, isTree) || ! isTree || cursor.hasOverflowed())
         return {};
 
     juce::MemoryInputStream stream (data, size, false);

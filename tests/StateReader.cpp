@@ -113,6 +113,42 @@ TEST (StateReader, RefusesEmptyBinaryValues)
     EXPECT_FALSE (readBlob (found).isValid());
 }
 
+// A count of exactly 2^31: the framework's reader negates it (with the sign bit set) or counts
+// an array down from it (without), and either overflows an int (found by the state fuzzer).
+TEST (StateReader, RefusesCountsThatOverflowTheFrameworksReader)
+{
+    // A compressed int whose four bytes hold 0x80000000, with or without the sign bit.
+    const auto twoToThe31 = [] (juce::MemoryOutputStream& out, bool negative)
+    {
+        out.writeByte ((char) (negative ? 0x84 : 0x04));
+        for (const auto byte : { 0, 0, 0, 0x80 })
+            out.writeByte ((char) byte);
+    };
+
+    struct Case { const char* name; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "a negative property count", blob ([&] (auto& out) { out.writeString ("Parameters"); twoToThe31 (out, true); }) },
+        { "a negative child count", blob ([&] (auto& out) { out.writeString ("Parameters"); out.writeCompressedInt (0); twoToThe31 (out, true); }) },
+        { "an array counting down from 2^31", blob ([&] (auto& out)
+          {
+              out.writeString ("Parameters");
+              out.writeCompressedInt (1);
+              out.writeString ("v");
+              out.writeCompressedInt (7);
+              out.writeByte (7);
+              twoToThe31 (out, false);
+              out.writeCompressedInt (0);
+          }) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
+
+    juce::MemoryBlock found;
+    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-array-count-overflow.bin").loadFileAsData (found));
+    EXPECT_FALSE (readBlob (found).isValid());
+}
+
 // The blob that ran the state fuzzer out of memory (a 13 GB reservation) restores nothing.
 TEST (StateReader, TheFuzzersOutOfMemoryBlobChangesNothing)
 {
