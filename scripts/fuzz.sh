@@ -18,7 +18,9 @@ cd "$(dirname "$0")/.."
 
 limit=(-max_total_time="${FUZZ_SECONDS:-3600}" -reload=1)
 jobs=${FUZZ_JOBS:-$(nproc)}
+short=
 if [ "${1:-}" = "--runs" ]; then
+    short=1
     # A fixed seed: a short run tries the same inputs every time, so that it cannot turn red by chance.
     limit=(-runs="${2:?--runs needs a number}" -seed=1)
     jobs=1
@@ -38,9 +40,14 @@ for target in "${targets[@]}"; do
     logs=build-fuzz/fuzz-logs/$target
     mkdir -p "$corpus" "$findings" "$logs"
     echo "fuzzing $target"
+    # LeakSanitizer's own tracer faults (signal 11 while it stops the threads) within a few
+    # thousand inputs of the hosted VST3, whose wrapper runs threads of its own.
+    # Long runs of it go without leak checks; the short runs of CI keep them.
+    leaks=1
+    if [ "$target" = VST3State ] && [ -z "$short" ]; then leaks=0; fi
     # The processes write what they find into one corpus and read each other's (-reload).
     for job in $(seq "$jobs"); do
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
             "build-fuzz/vornelo_fuzz_$target" "${limit[@]}" -timeout=60 -artifact_prefix="$findings/" \
             -print_final_stats=1 "$corpus" "fuzz/corpus/$target" >"$logs/$job.log" 2>&1 &
     done
