@@ -20,12 +20,17 @@ if (VORNELO_SANITIZE)
     add_compile_definitions (POCKETFFT_NO_VECTORS)
 
     if (VORNELO_SANITIZE MATCHES "fuzzer")
-        # The list's hash stands on the command line so that a compiler cache sees when it changes.
         set (ignorelist "${CMAKE_SOURCE_DIR}/fuzz/coverage-ignorelist.txt")
-        file (SHA1 "${ignorelist}" ignorelistHash)
         add_compile_options ("-fsanitize-coverage-ignorelist=${ignorelist}")
-        add_compile_definitions (VORNELO_COVERAGE_IGNORELIST_SHA1=${ignorelistHash})
         set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ignorelist}")
+        # The compiler cache must see the list's contents, not only its name: a cached object
+        # built under another list would keep tracing (or skip) the code the list names.
+        if (CCACHE_PROGRAM)
+            foreach (language C CXX)
+                set (CMAKE_${language}_COMPILER_LAUNCHER
+                     "${CMAKE_COMMAND}" -E env "CCACHE_EXTRAFILES=${ignorelist}" "${CCACHE_PROGRAM}")
+            endforeach()
+        endif()
     endif()
 endif()
 
