@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 
 namespace
 {
@@ -21,6 +22,26 @@ juce::MemoryBlock blob (const std::function<void (juce::MemoryOutputStream&)>& w
 juce::ValueTree readBlob (const juce::MemoryBlock& block)
 {
     return StateReader::read (block.getData(), block.getSize());
+}
+
+/** A blob kept in tests/data, such as an input a fuzzer found. */
+juce::MemoryBlock fixture (const char* name)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile (name).loadFileAsData (data)) << name;
+    return data;
+}
+
+struct RefusedBlob
+{
+    const char* name;
+    juce::MemoryBlock data;
+};
+
+void expectRefused (std::initializer_list<RefusedBlob> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
 }
 } // namespace
 
@@ -59,17 +80,13 @@ TEST (StateReader, RefusesCountsAndSizesBeyondTheBlob)
         });
     };
 
-    struct Case { const char* name; juce::MemoryBlock data; };
-    const Case cases[] = {
+    expectRefused ({
         { "a billion children", tree (0, [] (auto& out) { out.writeCompressedInt (1000000000); }) },
         { "a billion properties", tree (1000000000, [] (auto& out) { out.writeString ("x"); }) },
         { "a binary value of 2 GB", tree (1, [] (auto& out) { out.writeString ("v"); out.writeCompressedInt (0x7fffffff); out.writeByte (8); out.writeCompressedInt (0); }) },
         { "an array of a billion values", tree (1, [] (auto& out) { out.writeString ("v"); out.writeCompressedInt (6); out.writeByte (7); out.writeCompressedInt (1000000000); out.writeCompressedInt (0); }) },
         { "nesting 1000 deep", blob ([] (auto& out) { for (int i = 0; i < 1000; ++i) { out.writeString ("T"); out.writeCompressedInt (0); out.writeCompressedInt (1); } }) },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
+    });
 }
 
 // An entry that repeats a property holding an empty binary block: the framework's reader compares
@@ -93,8 +110,7 @@ TEST (StateReader, RefusesEmptyBinaryValues)
 
     const auto emptyBinary = [] (auto& out) { out.writeCompressedInt (1); out.writeByte (8); };
 
-    struct Case { const char* name; juce::MemoryBlock data; };
-    const Case cases[] = {
+    expectRefused ({
         { "a repeated empty binary value", repeated (emptyBinary) },
         { "a repeated array holding an empty binary value", repeated ([&] (auto& out)
           {
@@ -103,14 +119,8 @@ TEST (StateReader, RefusesEmptyBinaryValues)
               out.writeCompressedInt (1);
               emptyBinary (out);
           }) },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
-
-    juce::MemoryBlock found;
-    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-repeated-empty-binary.bin").loadFileAsData (found));
-    EXPECT_FALSE (readBlob (found).isValid());
+        { "the fuzzer's input", fixture ("state-repeated-empty-binary.bin") },
+    });
 }
 
 // A count of exactly 2^31: the framework's reader negates it (with the sign bit set) or counts
@@ -125,8 +135,7 @@ TEST (StateReader, RefusesCountsThatOverflowTheFrameworksReader)
             out.writeByte ((char) byte);
     };
 
-    struct Case { const char* name; juce::MemoryBlock data; };
-    const Case cases[] = {
+    expectRefused ({
         { "a negative property count", blob ([&] (auto& out) { out.writeString ("Parameters"); twoToThe31 (out, true); }) },
         { "a negative child count", blob ([&] (auto& out) { out.writeString ("Parameters"); out.writeCompressedInt (0); twoToThe31 (out, true); }) },
         { "an array counting down from 2^31", blob ([&] (auto& out)
@@ -139,21 +148,15 @@ TEST (StateReader, RefusesCountsThatOverflowTheFrameworksReader)
               twoToThe31 (out, false);
               out.writeCompressedInt (0);
           }) },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_FALSE (readBlob (c.data).isValid()) << c.name;
-
-    juce::MemoryBlock found;
-    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-array-count-overflow.bin").loadFileAsData (found));
-    EXPECT_FALSE (readBlob (found).isValid());
+        { "the fuzzer's input", fixture ("state-array-count-overflow.bin") },
+    });
 }
 
 // The blob that ran the state fuzzer out of memory (a 13 GB reservation) restores nothing.
 TEST (StateReader, TheFuzzersOutOfMemoryBlobChangesNothing)
 {
-    juce::MemoryBlock data;
-    ASSERT_TRUE (juce::File (VORNELO_TEST_DATA_DIR).getChildFile ("state-huge-count.bin").loadFileAsData (data));
+    const auto data = fixture ("state-huge-count.bin");
+    ASSERT_FALSE (data.isEmpty());
 
     VorneloAudioProcessor processor;
     setParameter (processor, "Gain", -3.0f);
