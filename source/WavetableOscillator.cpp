@@ -518,8 +518,19 @@ struct WavetableOscillator::Cursor
         position = increment + position;
         if (position >= 128.0f)
             position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
+        else if (position < 0.0f)
+            position = wrapNegative (position);
 
         return steps;
+    }
+
+    /** A falling glide's last step may overshoot its target below 0 Hz, so that the position
+        moves back for one sample: it wraps into [0, 128) like any other.
+    */
+    static float wrapNegative (float position) noexcept
+    {
+        const auto wrapped = std::fmod (position, 128.0f) + 128.0f;
+        return wrapped < 128.0f ? wrapped : 0.0f;   // a tiny negative rounds up to 128
     }
 
     /** Hands the state back to the voice (whole samples add to the carry exactly). */

@@ -282,6 +282,40 @@ TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
     EXPECT_EQ (voice.currentFrequency, voice.targetFrequency);
 }
 
+// The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
+// target by most of a step: from note 127 to note 0 that is about -530 Hz for one sample, and the
+// read position moves back. It wraps into the table, where it used to be read at a negative index
+// (found by the session fuzzer).
+TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
+{
+    for (const auto antiAliasing : { false, true })
+    {
+        SCOPED_TRACE (antiAliasing ? "band-limited" : "stepping");
+        snapshot.antiAliasing = antiAliasing;
+        snapshot.portamento = 0.001f;
+
+        WavetableOscillator gliding { &snapshot };
+        gliding.sampleRate = 22050.0f;
+        gliding.noteOn (127, 100);
+        gliding.noteOn (0, 100);
+
+        auto samplesMovingBack = 0;
+        for (int i = 0; i < 30; ++i)
+        {
+            gliding.readPosition = 1.0f;     // a step back of more than one point leaves [0, 128)
+            float left = 0.0f, right = 0.0f;
+            gliding.renderSamples (&left, &right, 0, 1);
+
+            samplesMovingBack += gliding.readIncrement < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.readPosition >= 0.0f && gliding.readPosition < 128.0f) << gliding.readPosition;
+            EXPECT_TRUE (std::isfinite (left) && std::isfinite (right));
+        }
+
+        EXPECT_EQ (samplesMovingBack, 1);
+        EXPECT_EQ (gliding.currentFrequency, gliding.targetFrequency);
+    }
+}
+
 TEST_F (VoiceTest, VelocityGain)
 {
     struct Case
