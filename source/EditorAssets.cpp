@@ -69,15 +69,15 @@ Asset getAsset (int item)
 std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent)
 {
     const juce::LookAndFeel_V4::ColourScheme scheme {
-        juce::Colour (0xff221c24), // window background
-        juce::Colour (0xff4c3f50), // widget background
-        juce::Colour (0xff141010), // menu background
-        juce::Colour (0x00000000), // outline
-        juce::Colour (0xffffffff), // default text
-        juce::Colour (0xffffffff), // default fill
-        juce::Colour (0xffffffff), // highlighted text
-        accent,                    // highlighted fill
-        juce::Colour (0xffffffff), // menu text
+        EditorColours::windowBackground,
+        EditorColours::widgetBackground,
+        EditorColours::menuBackground,
+        juce::Colours::transparentBlack, // outline
+        EditorColours::text,             // default text
+        EditorColours::text,             // default fill
+        EditorColours::text,             // highlighted text
+        accent,                          // highlighted fill
+        EditorColours::text,             // menu text
     };
 
     return std::make_unique<juce::LookAndFeel_V4> (scheme);

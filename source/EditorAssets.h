@@ -19,5 +19,14 @@ Asset getAsset (int item);
 /** An embedded image by item number (2 to 28); an invalid image for anything else. */
 juce::Image loadImage (int item);
 
+/** The editor's palette, shared by its look-and-feels and the controls that draw themselves. */
+namespace EditorColours
+{
+    inline const juce::Colour windowBackground { 0xff221c24 };
+    inline const juce::Colour widgetBackground { 0xff4c3f50 };
+    inline const juce::Colour menuBackground { 0xff141010 };
+    inline const juce::Colour text { 0xffffffff };
+}
+
 /** The editor's colour scheme with the given accent as highlighted fill. */
 std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent);

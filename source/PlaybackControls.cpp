@@ -1,5 +1,7 @@
 #include "PlaybackControls.h"
 
+#include "EditorAssets.h"
+
 AntiAliasingSwitch::AntiAliasingSwitch (VorneloAudioProcessor& processor)
     : juce::ToggleButton ("Anti-alias")
 {
@@ -18,7 +20,7 @@ BendRangeKnob::BendRangeKnob (VorneloAudioProcessor& processor)
     setTextValueSuffix (" st");
 
     // The arc's track in the widget colour of the sliders, so that the knob shows at any value.
-    setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff4c3f50));
+    setColour (juce::Slider::rotarySliderOutlineColourId, EditorColours::widgetBackground);
 }
 
 BendRangeKnob::~BendRangeKnob()

@@ -122,7 +122,6 @@ void CustomLabel::resized()
 //==============================================================================
 VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
       waveTableComponent (p),
       waveType (p, "Wave Type", Parameter::WAVE_TYPES),
       waveShift (p, "Wave Shift", ""),
@@ -193,7 +192,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     const auto setButton = [] (juce::ImageButton& button, const juce::Image& image)
     {
         button.setImages (false, true, true,
-                          image, 0.0f, juce::Colour (0xff4c3f50),
+                          image, 0.0f, EditorColours::widgetBackground,
                           image, 1.0f, juce::Colour (0x00000000),
                           image, 0.6f, juce::Colour (0x00000000),
                           0.0f);

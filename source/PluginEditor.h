@@ -102,8 +102,6 @@ public:
     /** Opens a page; the system browser unless replaced (the tests do). */
     std::function<void (const juce::URL&)> openPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
 
-    VorneloAudioProcessor& processor;
-
     std::unique_ptr<juce::LookAndFeel_V4> orangeLookAndFeel;
     std::unique_ptr<juce::LookAndFeel_V4> tealLookAndFeel;
     std::unique_ptr<juce::LookAndFeel_V4> greenLookAndFeel;

@@ -53,7 +53,7 @@ void WaveTableComponent::paint (juce::Graphics& g)
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
 
-    g.fillAll (juce::Colour (0xff141010));
+    g.fillAll (EditorColours::menuBackground);
     snapshot.update (processor.valueTreeState, processor.currentSampleRate());
 
     juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
