@@ -303,12 +303,12 @@ TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
         for (int i = 0; i < 30; ++i)
         {
             gliding.readPosition = 1.0f;     // a step back of more than one point leaves [0, 128)
-            float left = 0.0f, right = 0.0f;
-            gliding.renderSamples (&left, &right, 0, 1);
+            float sampleLeft = 0.0f, sampleRight = 0.0f;
+            gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
 
             samplesMovingBack += gliding.readIncrement < -1.0f ? 1 : 0;
             EXPECT_TRUE (gliding.readPosition >= 0.0f && gliding.readPosition < 128.0f) << gliding.readPosition;
-            EXPECT_TRUE (std::isfinite (left) && std::isfinite (right));
+            EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
         }
 
         EXPECT_EQ (samplesMovingBack, 1);
