@@ -51,7 +51,7 @@ TEST (List, ConcatenationKeepsOrderAndOperands)
 TEST (List, MapAndToBuildIndependentLists)
 {
     const list<int> numbers { 1, 2, 3 };
-    EXPECT_EQ (contents (numbers.map<float> ([] (int v) { return v * 0.5f; })), (std::vector<float> { 0.5f, 1.0f, 1.5f }));
+    EXPECT_EQ (contents (numbers.map<float> ([] (int v) { return (float) v * 0.5f; })), (std::vector<float> { 0.5f, 1.0f, 1.5f }));
 
     auto copy = numbers.to<int>();
     copy.forEach ([] (int& v) { v = 0; });
