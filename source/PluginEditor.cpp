@@ -50,7 +50,7 @@ const char* const headingHelp[6] = {
     "Simulation governed by Schr\xc3\xb6" "dinger's Equation",
     "Potential influences how the simulation behaves",
     "ADSR Envelope for Volume and Filter",
-    "Low-Pass Filter (24db/Oct Ladder style)",
+    "Resonant Low-Pass Filter (two-pole, 12 dB/Oct)",
     "Audio Output settings",
 };
 

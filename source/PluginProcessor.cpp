@@ -166,7 +166,14 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept
 {
-    return event.numBytes >= 3 && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == 120;
+    return isWellFormed (event) && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == 120;
+}
+
+bool VorneloAudioProcessor::isWellFormed (const juce::MidiMessageMetadata& event) noexcept
+{
+    // A channel message of three bytes whose data bytes are below 128: a byte with its top bit set
+    // is a status byte, so a message carrying one in a data position is damaged and means nothing.
+    return event.numBytes >= 3 && (event.data[1] & 0x80) == 0 && (event.data[2] & 0x80) == 0;
 }
 
 void VorneloAudioProcessor::applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix)
@@ -192,7 +199,7 @@ void VorneloAudioProcessor::applyReverb (juce::AudioBuffer<float>& buffer, int s
 
 void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
 {
-    if (event.numBytes < 3)
+    if (! isWellFormed (event))
         return;
 
     const auto status = event.data[0] & 0xf0;
@@ -204,7 +211,7 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
     else if (status == 0x80 || status == 0x90)
         engine.releaseNote (number);
     else if (status == 0xe0)
-        engine.setPitchWheel ((number & 0x7f) | ((value & 0x7f) << 7));
+        engine.setPitchWheel (number | (value << 7));
     else if (status == 0xb0 && number == 120)
         engine.allSoundOff();
     else if (status == 0xb0 && number == 121)

@@ -71,6 +71,9 @@ private:
 
     static bool isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept;
 
+    /** Three bytes or more, with data bytes of 0 ... 127; other events are ignored. */
+    static bool isWellFormed (const juce::MidiMessageMetadata& event) noexcept;
+
     /** The reverb over samples start <= k < end of a rendered block, at a mix of 0 ... 1. */
     void applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix);
 

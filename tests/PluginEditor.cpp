@@ -156,7 +156,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->simulationHeading, juce::String::fromUTF8 ("Simulation governed by Schr\xc3\xb6" "dinger's Equation") },
         { &editor->potentialHeading, "Potential influences how the simulation behaves" },
         { &editor->envelopeHeading, "ADSR Envelope for Volume and Filter" },
-        { &editor->filterHeading, "Low-Pass Filter (24db/Oct Ladder style)" },
+        { &editor->filterHeading, "Resonant Low-Pass Filter (two-pole, 12 dB/Oct)" },
         { &editor->generalHeading, "Audio Output settings" },
         { &editor->antiAliasing, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist" },
         { &editor->bendRange, "Pitch bend range in semitones, up and down" },

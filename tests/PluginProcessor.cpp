@@ -448,6 +448,61 @@ TEST_F (BlockTest, SustainPedalThresholdAndAllNotesOff)
     EXPECT_EQ (processor.engine.oscillators[1].envelopeState, Release);
 }
 
+// A data byte with its top bit set is a status byte: a message carrying one is damaged, and is
+// ignored whole. A velocity of 255 once played some 20 dB above the loudest note.
+TEST_F (BlockTest, MessagesWithDamagedDataBytesAreIgnored)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+    };
+
+    const Case cases[] = {
+        { "note-on, velocity 255", juce::MidiMessage (0x90, 64, 255) },
+        { "note-on, note 200", juce::MidiMessage (0x90, 200, 100) },
+        { "note-off, velocity 128", juce::MidiMessage (0x80, 60, 128) },
+        { "note-off, note 188 (60 with the top bit)", juce::MidiMessage (0x80, 188, 0) },
+        { "pitch wheel, data 255 255", juce::MidiMessage (0xe0, 255, 255) },
+        { "sustain pedal, value 200", juce::MidiMessage (0xb0, 64, 200) },
+        { "All Sound Off, value 128", juce::MidiMessage (0xb0, 120, 128) },
+        { "All Notes Off, controller 251", juce::MidiMessage (0xb0, 123 | 0x80, 0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        VorneloAudioProcessor damaged, clean;
+
+        for (auto* p : { &damaged, &clean })
+        {
+            setParameter (*p, "Wave Type", 6.0f);
+            setParameter (*p, "Anti-Aliasing", 0.0f);
+            setParameter (*p, "Reverb Mix", 0.0f);
+            p->setRateAndBufferSizeDetails (44100.0, 256);
+            p->prepareToPlay (44100.0, 256);
+        }
+
+        juce::MidiBuffer withDamage, without;
+        withDamage.addEvent (on (60), 0);
+        without.addEvent (on (60), 0);
+        withDamage.addEvent (c.message, 10);
+        ASSERT_EQ (withDamage.getNumEvents(), 2) << c.name;
+
+        for (int b = 0; b < 2; ++b)
+        {
+            juce::AudioBuffer<float> a (2, 256), reference (2, 256);
+            damaged.processBlock (a, withDamage);
+            clean.processBlock (reference, without);
+            EXPECT_TRUE (identical (a, reference)) << c.name << ", block " << b;
+            withDamage.clear();
+            without.clear();
+        }
+
+        EXPECT_EQ (damaged.engine.activeOscillators.size(), 1u) << c.name;
+        EXPECT_FALSE (damaged.engine.sustainPedalDown) << c.name;
+    }
+}
+
 TEST_F (BlockTest, MidiPassesThroughUnchanged)
 {
     const Events events { { 0, on (60) }, { 7, juce::MidiMessage::pitchWheel (1, 1000) }, { 9, controller (1, 5) }, { 30, off (60) } };

@@ -119,8 +119,9 @@ TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
             voice.doTimestep (0.1f);
 
         // Single-precision rounding, the 1/sqrt (128) of every transform included, drifts the
-        // norm by about 1.5e-4 over the thousand steps.
-        EXPECT_NEAR (norm (voice.waveFunction), before, before * 5.0e-4) << (momentum ? "momentum" : "position");
+        // norm by about 1.5e-4 over the thousand steps; taken back every 16th step, it stays
+        // within 3e-6 of where it started.
+        EXPECT_NEAR (norm (voice.waveFunction), before, before * 3.0e-6) << (momentum ? "momentum" : "position");
         EXPECT_GT (maximumDifference (voice.waveFunction, initial), 0.01);
         EXPECT_EQ (voice.inMomentumSpace, momentum);
     }
