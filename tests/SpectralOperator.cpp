@@ -406,7 +406,7 @@ juce::AudioBuffer<float> renderHeldNote (bool offline, const std::vector<std::pa
         juce::MidiMessageSequence notes;
         notes.addEvent (noteOn, 0.0);
         auto output = OfflineRenderer::render (processor, notes, numSamples, 48000.0, 512);
-        EXPECT_TRUE (processor.isNonRealtime());
+        EXPECT_EQ (processor.isNonRealtime(), offline);
         return output;
     }
 
@@ -429,7 +429,7 @@ juce::AudioBuffer<float> renderHeldNote (bool offline, const std::vector<std::pa
             output.copyFrom (channel, start, block, channel, 0, length);
     }
 
-    EXPECT_FALSE (processor.isNonRealtime());
+    EXPECT_EQ (processor.isNonRealtime(), offline);
     processor.releaseResources();
     return output;
 }
