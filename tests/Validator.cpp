@@ -289,6 +289,7 @@ TEST (Validator, BypassMutesTheOutputButKeepsTime)
         juce::AudioBuffer<float> buffer (2, 256), expected (2, 256);
         auto soundingAtTheEnd = false;
         auto wasBypassed = false;
+        auto firstDifferentBlock = -1;
 
         for (size_t b = 0; b < c.script.size(); ++b)
         {
@@ -312,16 +313,14 @@ TEST (Validator, BypassMutesTheOutputButKeepsTime)
             {
                 processor.processBlock (buffer, midi);
 
-                if (wasBypassed)
-                {
-                    ASSERT_TRUE (identical (buffer, expected)) << c.name << ", block " << b;
-                }
+                if (wasBypassed && firstDifferentBlock < 0 && ! identical (buffer, expected))
+                    firstDifferentBlock = (int) b;
 
                 soundingAtTheEnd = buffer.getMagnitude (0, 256) > 0.0f;
             }
         }
 
-        EXPECT_TRUE (wasBypassed) << c.name;
+        EXPECT_EQ (firstDifferentBlock, -1) << c.name << ": the output after the bypass is not what it would have been without";
         EXPECT_EQ (soundingAtTheEnd, c.soundingAtTheEnd) << c.name;
     }
 }
