@@ -43,8 +43,14 @@ gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUE
 add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
 
+# A JACK client that plays a note into the plug-in in jalv and records its outputs.
+pkg_check_modules (VORNELO_JACK REQUIRED IMPORTED_TARGET jack)
+add_executable (vornelo_jack_probe tests/JackProbe.cpp)
+target_link_libraries (vornelo_jack_probe PRIVATE PkgConfig::VORNELO_JACK)
+
 add_test (NAME LV2Bundle.RunsInJalvOnADummyJackServer
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}"
+                  $<TARGET_FILE:vornelo_jack_probe>)
 set_tests_properties (LV2Bundle.RunsInJalvOnADummyJackServer PROPERTIES LABELS validator)
 
 add_test (NAME Install.LoadsFromATemporaryPrefix

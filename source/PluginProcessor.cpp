@@ -164,6 +164,14 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         OutputSafety::process (buffer.getWritePointer (channel), numSamples);
 }
 
+void VorneloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // The framework's own bypass would drop the events and stop time: a note released during the
+    // bypass would sound on after it, and so would a tail from before it.
+    processBlock (buffer, midiMessages);
+    buffer.clear();
+}
+
 bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept
 {
     return isWellFormed (event) && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == 120;

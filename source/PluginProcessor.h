@@ -22,6 +22,13 @@ public:
     using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
 
+    /** Bypassed (the plug-in formats' bypass switch or enable port): the output is silent, but
+        the block is processed as usual, so that notes released during a bypass end and nothing
+        resumes from before it. Audio thread.
+    */
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

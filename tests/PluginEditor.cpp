@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -506,14 +507,32 @@ TEST_F (EditorTest, ScreenshotWithANoteSounding)
     window->clearContentComponent();
 }
 
+namespace
+{
+/** Counts its paints. Laid over a component as its child, it is painted whenever that is. */
+struct PaintCounter : public juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+} // namespace
+
+// A host opens and closes the editor again and again while audio plays. While it is open in a
+// window, the display repaints itself on its timer; once the editor is closed, nothing of it is
+// reached any more: the host moves every parameter, changes program and restores a state, and
+// finally deletes the processor while the message loop runs on. A listener or timer left
+// behind would be called on a deleted object there, which the sanitizer build reports.
 TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
 {
     VorneloAudioProcessorEditor::registerAsEditor();
-    VorneloAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (44100.0, 128);
-    processor.prepareToPlay (44100.0, 128);
+    auto processor = std::make_unique<VorneloAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (44100.0, 128);
+    processor->prepareToPlay (44100.0, 128);
 
-    std::atomic<bool> running { true };
+    std::atomic<bool> running { true }, allFinite { true };
+    std::atomic<int> soundingBlocks { 0 };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, 128);
@@ -526,19 +545,63 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 100), block % 128);
             if (block % 11 == 0)
                 midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 9) % 24), 5);
-            processor.processBlock (buffer, midi);
+            processor->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 128; ++i)
+                    if (! std::isfinite (buffer.getSample (channel, i)))
+                        allFinite = false;
+
+            if (buffer.getMagnitude (0, 128) > 0.0f)
+                ++soundingBlocks;
         }
     });
 
-    for (int i = 0; i < 25; ++i)
+    auto* const messageManager = juce::MessageManager::getInstance();
+
+    for (int i = 0; i < 12; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        editor->setSize (700 + i * 10, 500);
-        editor->createComponentSnapshot (editor->getLocalBounds());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        auto* vornelo = dynamic_cast<VorneloAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (vornelo, nullptr);
+
+        PaintCounter counter;
+        auto& display = vornelo->waveTableComponent;
+        display.addAndMakeVisible (counter);
+        counter.setBounds (display.getLocalBounds());
+
+        {
+            juce::DocumentWindow window ("Vornelo", juce::Colours::black, 0);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            messageManager->runDispatchLoopUntil (100);
+
+            // Nothing but the display's timer repaints it from here on.
+            const auto before = counter.paints;
+            messageManager->runDispatchLoopUntil (250);
+            EXPECT_GE (counter.paints - before, 3) << "cycle " << i;
+
+            window.clearContentComponent();
+        }
+
+        display.removeChildComponent (&counter);
+        editor.reset();
+
+        // The host carries on without an editor.
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.7f : 0.2f);
+        processor->setCurrentProgram (i % processor->getNumPrograms());
+        const auto state = stateOf (*processor);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        messageManager->runDispatchLoopUntil (50);
     }
 
     running = false;
     audio.join();
+    EXPECT_TRUE (allFinite);
+    EXPECT_GT (soundingBlocks.load(), 0);
+
+    processor.reset();
+    messageManager->runDispatchLoopUntil (200);
 }

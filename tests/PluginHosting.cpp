@@ -266,6 +266,87 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBank)
     EXPECT_TRUE (found);
 }
 
+// The host's bypass reaches the processor's: while bypassed the plug-in is silent, a note
+// released then does not sound on after it, and the output is sample for sample what the
+// processor gives in process.
+TEST_P (HostedPlugin, BypassMutesButKeepsTime)
+{
+    auto hosted = load (GetParam());
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_NE (hosted->getBypassParameter(), nullptr);
+    VorneloAudioProcessor inProcess;
+
+    for (auto* processor : { static_cast<juce::AudioProcessor*> (hosted.get()), static_cast<juce::AudioProcessor*> (&inProcess) })
+    {
+        processor->setNonRealtime (true);
+        processor->setRateAndBufferSizeDetails (44100.0, 512);
+        processor->prepareToPlay (44100.0, 512);
+    }
+
+    // By text: a hosted LV2 parameter spans its port's range linearly, whatever our skew.
+    for (const auto& [id, value] : { std::pair { "Reverb Mix", 0.0f }, std::pair { "Release", 0.05f } })
+    {
+        setParameter (inProcess, id, value);
+
+        for (auto* parameter : hosted->getParameters())
+            if (parameter->getName (100) == id)
+                parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (value)));
+    }
+
+    // A note, 30 bypassed blocks (0.35 s) with its note-off in the fifth, then 10 blocks played.
+    juce::AudioBuffer<float> fromHost (2, 512), reference (2, 512);
+
+    for (int block = 0; block < 41; ++block)
+    {
+        juce::MidiBuffer hostMidi, midi;
+        if (block == 0 || block == 5)
+        {
+            const auto message = block == 0 ? juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, 60);
+            hostMidi.addEvent (message, 100);
+            midi.addEvent (message, 100);
+        }
+
+        const auto bypassed = block >= 1 && block <= 30;
+
+        // A VST3 host bypasses through the plug-in's bypass parameter, which the framework's
+        // hosting sets for processBlockBypassed; an LV2 host switches the enable port.
+        if (GetParam() == Format::lv2)
+        {
+            hosted->getBypassParameter()->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+            hosted->processBlock (fromHost, hostMidi);
+        }
+        else if (bypassed)
+        {
+            hosted->processBlockBypassed (fromHost, hostMidi);
+        }
+        else
+        {
+            hosted->processBlock (fromHost, hostMidi);
+        }
+
+        if (bypassed)
+        {
+            inProcess.processBlockBypassed (reference, midi);
+            ASSERT_EQ (fromHost.getMagnitude (0, 512), 0.0f) << "block " << block;
+        }
+        else
+        {
+            inProcess.processBlock (reference, midi);
+        }
+
+        if (block == 0)
+        {
+            EXPECT_GT (fromHost.getMagnitude (0, 512), 0.0f);
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (fromHost.getSample (channel, i), reference.getSample (channel, i)) << "block " << block << ", channel " << channel << ", sample " << i;
+    }
+
+    EXPECT_EQ (fromHost.getMagnitude (0, 512), 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& testInfo) { return testInfo.param == Format::vst3 ? std::string ("VST3") : std::string ("LV2"); });
 

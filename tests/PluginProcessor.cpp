@@ -336,6 +336,62 @@ TEST (PluginProcessorState, ReadsTheSavedFixture)
     EXPECT_FALSE (restored.parameters.antiAliasing);
 }
 
+// The program a state was saved with comes back only where it names one of the bank; any other
+// value (out of range, negative, not a whole number) restores as the first program. The
+// parameters are the state's own either way, and the state saves again with the program it
+// restored.
+TEST (PluginProcessorState, AProgramOutsideTheBankRestoresAsTheFirst)
+{
+    VorneloAudioProcessor source;
+    source.setCurrentProgram (4);
+    setParameter (source, "Gain", -30.0f);
+    const auto edited = allValues (source);
+    const auto count = source.getNumPrograms();
+
+    struct Case
+    {
+        juce::var saved;
+        int restored;
+    };
+
+    const Case cases[] = {
+        { 4, 4 },
+        { count - 1, count - 1 },
+        { count, 0 },
+        { 99, 0 },
+        { -1, 0 },
+        { std::numeric_limits<int>::min(), 0 },
+        { (juce::int64) 1 << 40, 0 },
+        { 2.0, 0 },
+        { "3", 0 },
+        { juce::var(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto state = juce::ValueTree::readFromData (stateOf (source).getData(), stateOf (source).getSize());
+        state.setProperty ("program", c.saved, nullptr);
+        juce::MemoryBlock blob;
+        {
+            juce::MemoryOutputStream stream (blob, false);
+            state.writeToStream (stream);
+        }
+
+        VorneloAudioProcessor restored;
+        restored.setCurrentProgram (6);
+        restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        const auto what = c.saved.toString();
+        EXPECT_EQ (restored.getCurrentProgram(), c.restored) << what;
+        EXPECT_EQ (allValues (restored), edited) << what;
+
+        const auto resaved = stateOf (restored);
+        const auto property = juce::ValueTree::readFromData (resaved.getData(), resaved.getSize()).getProperty ("program");
+        EXPECT_TRUE (property.isInt()) << what;
+        EXPECT_EQ ((int) property, c.restored) << what;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -526,6 +582,46 @@ TEST_F (BlockTest, EventsOutsideTheBlockAreClampedIntoIt)
     for (int i = 0; i < 63; ++i)
         EXPECT_EQ (buffer.getSample (0, i), 0.0f);
     EXPECT_NE (buffer.getSample (0, 63), 0.0f);
+}
+
+// A buffer narrower than stereo (a host ignoring the bus layout) gets no sound, but its events
+// still reach the engine: notes start and end, the pedal and the wheel move, and the next stereo
+// block plays on from there.
+TEST_F (BlockTest, FewerThanTwoChannelsHandleTheEventsWithoutSound)
+{
+    const auto fullBend = std::pow (2.0f, 2.0f / 12.0f);    // the wheel's top at the default range
+
+    for (const auto channels : { 1, 0 })
+    {
+        const auto where = ::testing::Message() << channels << " channel(s)";
+        block ({ { 0, controller (64, 0) }, { 0, controller (123, 0) }, { 0, juce::MidiMessage::pitchWheel (1, 8192) } });
+
+        juce::AudioBuffer<float> narrow (channels, 256);
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::fill (narrow.getWritePointer (channel), 0.5f, 256);
+
+        midi.clear();
+        midi.addEvent (on (60), 0);
+        midi.addEvent (on (64), 10);
+        midi.addEvent (off (60), 20);
+        midi.addEvent (controller (64, 127), 30);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 40);
+        processor.processBlock (narrow, midi);
+
+        for (int channel = 0; channel < channels; ++channel)
+            EXPECT_EQ (narrow.getMagnitude (channel, 0, 256), 0.0f) << where;
+
+        const auto& engine = processor.engine;
+        ASSERT_EQ (engine.activeOscillators.size(), 1u) << where;
+        const auto* held = engine.activeOscillators[0];
+        EXPECT_EQ (held->note, 64) << where;
+        EXPECT_FLOAT_EQ (held->pitchBend, fullBend) << where;
+        EXPECT_TRUE (engine.sustainPedalDown) << where;
+
+        // The next stereo block sounds the held note.
+        const auto buffer = block ({});
+        EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.0f) << where;
+    }
 }
 
 TEST_F (BlockTest, VoiceCountChangeRebuildsAtTheNextBlock)

@@ -388,16 +388,50 @@ TEST (SpectralOperator, LongPreStartIsOneRotation)
 //==============================================================================
 namespace
 {
+/** Middle C held from the first sample, rendered at 48 kHz in blocks of 512, offline (the
+    operator built at once, OfflineRenderer) or live (built on the builder's thread while the
+    voice steps).
+*/
 juce::AudioBuffer<float> renderHeldNote (bool offline, const std::vector<std::pair<const char*, float>>& settings, int seconds)
 {
     VorneloAudioProcessor processor;
     for (const auto& [id, value] : settings)
         setParameter (processor, id, value);
 
-    juce::MidiMessageSequence notes;
-    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    juce::ignoreUnused (offline);
-    return OfflineRenderer::render (processor, notes, 48000 * seconds, 48000.0, 512);
+    const auto numSamples = 48000 * seconds;
+    const auto noteOn = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+
+    if (offline)
+    {
+        juce::MidiMessageSequence notes;
+        notes.addEvent (noteOn, 0.0);
+        auto output = OfflineRenderer::render (processor, notes, numSamples, 48000.0, 512);
+        EXPECT_EQ (processor.isNonRealtime(), offline);
+        return output;
+    }
+
+    processor.setNonRealtime (false);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> output (2, numSamples), block (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn, 0);
+
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        const auto length = juce::jmin (512, numSamples - start);
+        block.setSize (2, length, false, false, true);
+        processor.processBlock (block, midi);
+        midi.clear();
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, length);
+    }
+
+    EXPECT_EQ (processor.isNonRealtime(), offline);
+    processor.releaseResources();
+    return output;
 }
 
 double rms (const juce::AudioBuffer<float>& buffer, int from, int to)
@@ -409,14 +443,19 @@ double rms (const juce::AudioBuffer<float>& buffer, int from, int to)
 }
 } // namespace
 
+// At the top simulation speed (some 21 steps a sample) a held note keeps its level over four
+// seconds, offline and live; live, the voice steps until the builder's operator arrives.
 TEST (SpectralProcessor, HeldNoteKeepsItsLevelAtTheTopSpeed)
 {
-    const auto output = renderHeldNote (true, { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f },
-                                                { "Sustain", 1.0f }, { "Reverb Mix", 0.0f }, { "Attack", 0.001f } }, 4);
-    const auto early = rms (output, 24000, 48000);
-    const auto late = rms (output, 168000, 192000);
-    ASSERT_GT (early, 0.0);
-    EXPECT_NEAR (late / early, 1.0, 0.01);
+    for (const auto offline : { true, false })
+    {
+        const auto output = renderHeldNote (offline, { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f },
+                                                       { "Sustain", 1.0f }, { "Reverb Mix", 0.0f }, { "Attack", 0.001f } }, 4);
+        const auto early = rms (output, 24000, 48000);
+        const auto late = rms (output, 168000, 192000);
+        ASSERT_GT (early, 0.0) << (offline ? "offline" : "live");
+        EXPECT_NEAR (late / early, 1.0, 0.01) << (offline ? "offline" : "live");
+    }
 }
 
 // Live, a new potential is decomposed on the builder's thread; the voices step meanwhile, and a

@@ -232,3 +232,95 @@ TEST (Validator, BypassAndTheEditorWhileProcessing)
     EXPECT_TRUE (bypassedSilent);
     EXPECT_GT (soundingAfterBypass.load(), 0);
 }
+
+//==============================================================================
+// Bypass mutes the output and nothing else: the processor keeps time and takes the events while
+// bypassed, so that a note released during a bypass does not sound on after it, a tail runs its
+// course, and a note played during it sounds when the bypass ends if it is still held. After a
+// bypass the output is, sample for sample, what it would have been without one.
+TEST (Validator, BypassMutesTheOutputButKeepsTime)
+{
+    struct Block
+    {
+        bool bypassed;
+        std::vector<juce::MidiMessage> events;    // at sample 10
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Block> script;
+        bool soundingAtTheEnd;
+    };
+
+    const auto on = juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100);
+    const auto off = juce::MidiMessage::noteOff (1, 60);
+    const auto normal = Block { false, {} }, bypassed = Block { true, {} };
+    const auto repeat = [] (Block block, int count) { return std::vector<Block> ((size_t) count, block); };
+    const auto join = [] (std::initializer_list<std::vector<Block>> parts)
+    {
+        std::vector<Block> script;
+        for (const auto& part : parts)
+            script.insert (script.end(), part.begin(), part.end());
+        return script;
+    };
+
+    // 256 samples a block at 48 kHz; the release takes 50 ms, some 10 blocks.
+    const Case cases[] = {
+        { "a note held across a bypass", join ({ { { false, { on } } }, repeat (bypassed, 40), repeat (normal, 20) }), true },
+        { "a note released during a bypass", join ({ { { false, { on } } }, repeat (bypassed, 5), { { true, { off } } }, repeat (bypassed, 34), repeat (normal, 20) }), false },
+        { "a tail from before a bypass", join ({ { { false, { on } } }, repeat (normal, 5), { { false, { off } } }, repeat (bypassed, 40), repeat (normal, 20) }), false },
+        { "a note played during a bypass", join ({ repeat (bypassed, 5), { { true, { on } } }, repeat (bypassed, 34), repeat (normal, 20) }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        VorneloAudioProcessor processor, reference;
+
+        for (auto* p : { &processor, &reference })
+        {
+            setParameter (*p, "Reverb Mix", 0.0f);
+            setParameter (*p, "Attack", 0.001f);
+            setParameter (*p, "Release", 0.05f);
+            p->setRateAndBufferSizeDetails (48000.0, 256);
+            p->prepareToPlay (48000.0, 256);
+        }
+
+        juce::AudioBuffer<float> buffer (2, 256), expected (2, 256);
+        auto soundingAtTheEnd = false;
+        auto wasBypassed = false;
+        auto firstDifferentBlock = -1;
+
+        for (size_t b = 0; b < c.script.size(); ++b)
+        {
+            const auto& block = c.script[b];
+            juce::MidiBuffer midi, referenceMidi;
+            for (const auto& message : block.events)
+            {
+                midi.addEvent (message, 10);
+                referenceMidi.addEvent (message, 10);
+            }
+
+            reference.processBlock (expected, referenceMidi);
+
+            if (block.bypassed)
+            {
+                processor.processBlockBypassed (buffer, midi);
+                ASSERT_EQ (buffer.getMagnitude (0, 256), 0.0f) << c.name << ", block " << b;
+                wasBypassed = true;
+            }
+            else
+            {
+                processor.processBlock (buffer, midi);
+
+                if (wasBypassed && firstDifferentBlock < 0 && ! identical (buffer, expected))
+                    firstDifferentBlock = (int) b;
+
+                soundingAtTheEnd = buffer.getMagnitude (0, 256) > 0.0f;
+            }
+        }
+
+        EXPECT_EQ (firstDifferentBlock, -1) << c.name << ": the output after the bypass is not what it would have been without";
+        EXPECT_EQ (soundingAtTheEnd, c.soundingAtTheEnd) << c.name;
+    }
+}

@@ -1,6 +1,7 @@
 #include "WavetableOscillator.h"
 
 #include "PluginProcessor.h"
+#include "SpectralOperator.h"
 #include "Wavetable.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,75 @@ void usePotential (Parameter& snapshot, const std::array<float, 128>& potential)
 {
     snapshot.potential = potential;
     snapshot.stepPhases.build (snapshot.potential, snapshot.timestep);
+}
+
+using ExactWave = std::vector<std::complex<double>>;
+
+ExactWave toExact (const Wave& wave)
+{
+    return ExactWave (wave.begin(), wave.end());
+}
+
+/** The unitary discrete Fourier transform on 128 points in double precision, summed directly:
+    y_k = 128^-1/2 sum_j x_j exp (-+2 pi i jk / 128), the minus sign going forward.
+*/
+ExactWave transform (const ExactWave& x, bool forward)
+{
+    const auto n = x.size();
+    const auto turn = (forward ? -2.0 : 2.0) * juce::MathConstants<double>::pi / (double) n;
+    ExactWave roots (n), y (n);
+
+    for (size_t m = 0; m < n; ++m)
+        roots[m] = std::polar (1.0, turn * (double) m);
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        for (size_t j = 0; j < n; ++j)
+            y[k] += x[j] * roots[(j * k) % n];
+
+        y[k] /= std::sqrt ((double) n);
+    }
+
+    return y;
+}
+
+/** `steps` split steps exp (+i dt K) exp (+i dt V) in position space: the potential's phase
+    point by point, then in momentum space the kinetic phase (2 pi m / 128)^2 dt of wavenumber m,
+    m = q below 64 and q - 128 from there on.
+*/
+ExactWave splitSteps (ExactWave psi, const std::array<float, 128>& potential, double dt, int steps)
+{
+    const auto unit = 2.0 * juce::MathConstants<double>::pi / 128.0;
+
+    for (int s = 0; s < steps; ++s)
+    {
+        for (size_t j = 0; j < 128; ++j)
+            psi[j] *= std::polar (1.0, (double) potential[j] * dt);
+
+        auto phi = transform (psi, true);
+
+        for (size_t q = 0; q < 128; ++q)
+        {
+            const auto k = unit * (q < 64 ? (double) q : (double) q - 128.0);
+            phi[q] *= std::polar (1.0, k * k * dt);
+        }
+
+        psi = transform (phi, false);
+    }
+
+    return psi;
+}
+
+/** |a - b| / |b| over the grid. */
+double relativeDistance (const ExactWave& a, const ExactWave& b)
+{
+    double difference = 0.0, reference = 0.0;
+    for (size_t i = 0; i < b.size(); ++i)
+    {
+        difference += std::norm (a[i] - b[i]);
+        reference += std::norm (b[i]);
+    }
+    return std::sqrt (difference / reference);
 }
 
 class VoiceTest : public ::testing::Test
@@ -460,19 +530,87 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
     EXPECT_EQ (voice.readPosition, position);
 }
 
-TEST_F (VoiceTest, PublishedWaveFollowsTheRenderedSpan)
+// What the display reads is the voice's wave as of the end of the span it rendered last, in the
+// voice's representation, in either form: the stepping form copies its wave, the spectral form
+// forms it from its coefficients when asked, with the steps of an unfinished anti-aliasing
+// segment taken. The reference is the documented step worked out here in double precision, as
+// many times as the schedule runs over the samples rendered (none on the first sample, then one
+// every samplesPerStep samples). Both forms round a step's phase angles to single precision,
+// which this reference does not: they part from it by some 1e-7 a step. One step more or less
+// moves the wave by a tenth of its norm or more.
+TEST_F (VoiceTest, PublishedWaveIsTheWaveAtTheEndOfTheRenderedSpan)
 {
-    Wave copy;
-    EXPECT_FALSE (voice.readPublishedWave (copy));
+    struct Case
+    {
+        const char* name;
+        double samplesPerStep;
+        bool withOperator, momentumSpace, antiAliasing;
+    };
 
-    voice.noteOn (60, 127);
-    render (300);
-    ASSERT_TRUE (voice.readPublishedWave (copy));
-    EXPECT_EQ (copy, voice.waveFunction);
+    const Case cases[] = {
+        { "stepping, a step every 8 samples", 8.0, true, false, false },
+        { "stepping in momentum space, band-limited", 3.0, false, true, true },
+        { "spectral, band-limited (steps pending in a segment)", 0.25, true, false, true },
+        { "spectral, read sample by sample", 0.5, true, false, false },
+        { "spectral in momentum space", 2.0, true, true, false },
+    };
 
-    render (300);
-    ASSERT_TRUE (voice.readPublishedWave (copy));
-    EXPECT_EQ (copy, voice.waveFunction);
+    snapshot.timestep = 0.1f;
+    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
+    snapshot.preStartTimesteps = 0;
+    snapshot.schroedinger = true;
+    snapshot.waveType = 0;
+    snapshot.waveShift = -0.3f;
+    snapshot.waveScale = 0.0f;
+
+    SpectralOperator::Key key;
+    key.potential = snapshot.potential;
+    key.timestep = snapshot.timestep;
+    const SpectralOperator op (key);
+
+    ExactWave initial (128);
+    const auto shape = Wavetable::generate (0, -0.3f, 0.0f).vector();
+    for (size_t j = 0; j < 128; ++j)
+        initial[j] = shape[j];
+
+    for (const auto& c : cases)
+    {
+        snapshot.samplesPerTimestep = (float) c.samplesPerStep;
+        snapshot.fft = c.momentumSpace;
+        snapshot.antiAliasing = c.antiAliasing;
+
+        WavetableOscillator played (&snapshot);
+        played.sampleRate = 48000.0f;
+        played.useOperator (c.withOperator ? &op : nullptr);
+        played.noteOn (60, 127);
+
+        Wave published;
+        EXPECT_FALSE (played.readPublishedWave (published)) << c.name;
+
+        int rendered = 0;
+
+        for (const auto span : { 301, 77 })
+        {
+            std::vector<float> l ((size_t) span), r ((size_t) span);
+            played.renderSamples (l.data(), r.data(), 0, span);
+            rendered += span;
+
+            ASSERT_TRUE (played.readPublishedWave (published)) << c.name;
+            EXPECT_EQ (played.isSpectral(), c.samplesPerStep < 8.0 && c.withOperator) << c.name;
+
+            const auto steps = (int) std::floor ((rendered - 1) / c.samplesPerStep);
+            auto expected = splitSteps (initial, snapshot.potential, (double) snapshot.timestep, steps);
+            const auto moved = relativeDistance (expected, initial);
+
+            if (c.momentumSpace)
+                expected = transform (expected, true);
+
+            const auto where = ::testing::Message() << c.name << ", " << steps << " steps after " << rendered << " samples";
+            ASSERT_GT (moved, 0.1) << where;
+            ASSERT_EQ (published.size(), 128u) << where;
+            EXPECT_LT (relativeDistance (toExact (published), expected), 1.0e-6 + 1.0e-7 * steps) << where;
+        }
+    }
 }
 
 //==============================================================================

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # A real LV2 host: jalv (console) loads the built bundle into a JACK server of the test's own
-# (the dummy backend: no sound card), runs it for a few seconds with its ports registered and
-# exits cleanly when its input ends. The script starts and stops the server itself.
-# Usage: lv2-jalv.sh BUNDLE URI
+# (the dummy backend: no sound card) and plays it: a probe client (tests/JackProbe.cpp) sends it
+# a note over JACK MIDI and records its two outputs, which must be silent before the note, sound
+# while it is held and die away after its note-off. jalv then exits cleanly when its input ends.
+# The script starts and stops the server itself.
+# Usage: lv2-jalv.sh BUNDLE URI PROBE
 set -uo pipefail
 
 bundle=$(realpath "$1")
 uri=$2
+probe=$3
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER=vornelo-test-$$
 client=vornelo-jalv-$$
@@ -46,8 +49,7 @@ for port in audio_out_1 audio_out_2; do
     grep -q "^$client:$port$" <<< "$ports" || fail "no port $port among: $ports"
 done
 
-echo "help" >&3
-sleep 3
+"$probe" "$client" > "$work/probe.log" 2>&1 || fail "the probe: $(cat "$work/probe.log")"
 kill -0 "$jalv_pid" 2> /dev/null || fail "jalv stopped while running the plug-in"
 
 exec 3>&-
@@ -63,4 +65,5 @@ jalv_pid=
 grep -q "Plugin: *$uri" "$work/jalv.log" || fail "jalv did not report the plug-in"
 grep -q "Sample rate: *48000" "$work/jalv.log" || fail "jalv did not run at the server's rate"
 
-echo "ok: jalv ran $uri on a dummy JACK server; ports: $(tr '\n' ' ' <<< "$ports")"
+echo "ok: jalv played $uri on a dummy JACK server; ports: $(tr '\n' ' ' <<< "$ports")"
+sed 's/^/  probe: /' "$work/probe.log"
