@@ -86,7 +86,7 @@ add_test (NAME Standalone.OpensItsWindow
 add_executable (vornelo_realtime_tests tests/main.cpp tests/RealtimeSafety.cpp)
 target_link_libraries (vornelo_realtime_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 target_link_libraries (vornelo_realtime_tests PRIVATE ${CMAKE_DL_LIBS})
-gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS realtime)
+gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS realtime)
 
 add_test (NAME RealtimeSafety.NoSystemCallInsideABlock
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)

@@ -19,19 +19,20 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# -qq: no attach and exit notes; -f: every thread, each line led by its id.
-if ! strace -f -qq -o "$work/trace" "$binary" "$@" >"$work/output" 2>&1; then
-    cat "$work/output"
-    echo "The session failed (or strace could not trace it) under strace." >&2
-    exit 1
-fi
-
+# -qq: no attach and exit notes; -f: every thread, each line led by its id. The trace is read
+# even where the tests failed, so that both verdicts show.
+status=0
+strace -f -qq -o "$work/trace" "$binary" "$@" >"$work/output" 2>&1 || status=$?
 cat "$work/output"
+
+if [ "$status" -ne 0 ]; then
+    echo "The tests failed (or strace could not run them): exit status $status." >&2
+fi
 
 reported="$(sed -n 's/^vornelo-audio-blocks-marked: \([0-9][0-9]*\)$/\1/p' "$work/output" | tail -n 1)"
 
-if [ -z "$reported" ] || [ "$reported" -eq 0 ]; then
-    echo "The binary marked no block: nothing was checked." >&2
+if [ -z "$reported" ] || [ "$reported" -eq 0 ] || [ ! -s "$work/trace" ]; then
+    echo "No block was marked or traced: nothing was checked." >&2
     exit 1
 fi
 
@@ -99,4 +100,6 @@ awk -v reported="$reported" '
 
         print "No system call inside any of " reported " blocks."
     }
-' "$work/trace"
+' "$work/trace" || status=1
+
+exit "$status"
