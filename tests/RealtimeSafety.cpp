@@ -347,17 +347,18 @@ TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
         if (restore.joinable())
             restore.join();
 
-        // A live host's blocks leave the builder thread time between them.
+        // A live host's blocks leave the builder thread time between them, and go on while it
+        // makes the operator that a change of potential or step length needs (on a loaded
+        // machine that may take long: at most some 2 s). This thread is the audio thread, so it
+        // may look at the builder's side between blocks.
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
 
-    // Plays on until the builder has handed an operator over (a loaded machine may be slow to
-    // build one), at most some 2 s of waiting.
-    for (int wait = 0; wait < 400 && processor.engine.getActivity().operatorsHandedOver == before.operatorsHandedOver; ++wait)
-    {
-        randomEvents (midi, random, blockSize);
-        processAsAudioThread (processor, buffer, midi);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        for (int wait = 0; wait < 400 && processor.engine.operators.current() == nullptr; ++wait)
+        {
+            randomEvents (midi, random, blockSize);
+            processAsAudioThread (processor, buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
     }
 
     display.stop();
