@@ -86,8 +86,14 @@ add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
                   bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
 
-# The audio thread's real-time safety: counts heap calls and locks with the C library's own
-# functions replaced, so it stays out of the sanitizer builds (they replace them too).
+# The audio thread's real-time safety: counts heap calls, locks, waits and sleeps with the C
+# library's own functions replaced, so it stays out of the sanitizer builds (they replace them
+# too); then runs again under strace, where any system call inside a block fails.
 add_executable (vornelo_realtime_tests tests/main.cpp tests/RealtimeSafety.cpp)
 target_link_libraries (vornelo_realtime_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
-gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS realtime)
+target_link_libraries (vornelo_realtime_tests PRIVATE ${CMAKE_DL_LIBS})
+gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS realtime)
+
+add_test (NAME RealtimeSafety.NoSystemCallInsideABlock
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)
+set_tests_properties (RealtimeSafety.NoSystemCallInsideABlock PROPERTIES LABELS realtime)

@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     # tests and benchmarks
-    googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox
+    googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox strace
     # benchmark references: a planned transform pair and a peer synth hosted as LV2
     libfftw3-dev mda-lv2
     # plug-in validation and hosting

@@ -57,7 +57,10 @@ const SpectralOperator* SpectralOperatorBuilder::operatorFor (const SpectralOper
     if (auto* op = ready.exchange (nullptr, std::memory_order_acq_rel))
     {
         if (op->key == key)
+        {
             inUse = op;
+            handedOver.store (handedOver.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        }
         else
             retire (op);
     }

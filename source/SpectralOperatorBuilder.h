@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 /** Supplies the voice manager with the decomposed step for the current potential and step
@@ -37,6 +38,9 @@ public:
     /** The operator the last call returned. */
     const SpectralOperator* current() const noexcept { return inUse; }
 
+    /** Any thread: how many operators the worker built that operatorFor then took into use. */
+    uint64_t operatorsHandedOver() const noexcept { return handedOver.load (std::memory_order_relaxed); }
+
 private:
     void retire (SpectralOperator* op);
     void run();
@@ -51,6 +55,8 @@ private:
 
     std::atomic<SpectralOperator*> ready { nullptr };
     std::array<std::atomic<SpectralOperator*>, 16> retired {};
+
+    std::atomic<uint64_t> handedOver { 0 };     // written by the audio thread only
 
     std::atomic<bool> quit { false };
     std::thread worker;

@@ -364,6 +364,22 @@ void Vornelo::renderGliding (juce::AudioBuffer<float>& buffer, int start, int en
     }
 }
 
+Vornelo::Activity Vornelo::getActivity() const noexcept
+{
+    Activity total;
+
+    for (size_t i = 0; i < maximumVoices; ++i)
+    {
+        const auto& voice = oscillators[i].getActivity();
+        total.steppingSpans += voice.steppingSpans;
+        total.spectralSpans += voice.spectralSpans;
+        total.spectralPublishes += voice.spectralPublishes;
+    }
+
+    total.operatorsHandedOver = operators.operatorsHandedOver();
+    return total;
+}
+
 const WavetableOscillator* Vornelo::getDisplayedVoice() const noexcept
 {
     const auto index = displayedVoiceIndex.load (std::memory_order_acquire);

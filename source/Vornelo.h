@@ -87,6 +87,20 @@ public:
     /** The voices the snapshot asks for, within 1 ... maximumVoices (1 for a value that is not a number). */
     size_t wantedVoices() const noexcept;
 
+    /** What the pool has done since construction, summed over its voices: spans rendered in each
+        form, waves formed for the display from spectral form, and operators the builder thread
+        made that the audio thread took into use. Any thread; the counts lag by at most a span.
+    */
+    struct Activity
+    {
+        uint64_t steppingSpans = 0;
+        uint64_t spectralSpans = 0;
+        uint64_t spectralPublishes = 0;
+        uint64_t operatorsHandedOver = 0;
+    };
+
+    Activity getActivity() const noexcept;
+
     /** Any thread: the voice the wave display shows, or nullptr. Voices live as long as the
         engine, so the pointer stays valid; read the wave through readPublishedWave.
     */

@@ -292,6 +292,10 @@ void WavetableOscillator::renderSamples (float* left, float* right, int start, i
     if (! beginSpan (shaper))
         return;
 
+    // Counted in the form beginSpan settled on: the whole span renders in it.
+    auto& spans = spectral ? activity.spectralSpans : activity.steppingSpans;
+    spans = spans + 1;
+
     const auto antiAliasing = parameters->antiAliasing;
 
     if (antiAliasing)
@@ -913,8 +917,15 @@ const std::vector<std::complex<float>>& WavetableOscillator::currentWave()
 void WavetableOscillator::publish()
 {
     // Stepping: a copy. Spectral: the wave is formed only when the display has asked for it.
-    if (! spectral || publishedWave->isWanted())
+    if (! spectral)
+    {
+        publishedWave->publish (waveFunction);
+    }
+    else if (publishedWave->isWanted())
+    {
         publishedWave->publish (currentWave());
+        activity.spectralPublishes = activity.spectralPublishes + 1;
+    }
 }
 
 bool WavetableOscillator::readPublishedWave (std::vector<std::complex<float>>& destination) const

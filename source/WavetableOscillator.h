@@ -190,6 +190,19 @@ public:
     bool isSpectral() const noexcept { return spectral; }
     bool isWaitingForOperator() const noexcept { return waitingForOperator; }
 
+    /** What the voice has rendered since it was constructed, in spans (one renderSamples call
+        that sounded), by form; and the waves it formed from its coefficients because the display
+        asked for one. Written by the audio thread only; any thread may read them.
+    */
+    struct Activity
+    {
+        RelaxedAtomic<uint64_t> steppingSpans { 0 };
+        RelaxedAtomic<uint64_t> spectralSpans { 0 };
+        RelaxedAtomic<uint64_t> spectralPublishes { 0 };
+    };
+
+    const Activity& getActivity() const noexcept { return activity; }
+
     /** Message thread: copies the wave as of the end of the last rendered span. */
     bool readPublishedWave (std::vector<std::complex<float>>& destination) const;
 
@@ -368,4 +381,6 @@ private:
     Parameter::StepPhases otherStepPhases;    // for a step length other than the snapshot's
 
     std::shared_ptr<WaveMailbox> publishedWave;
+
+    Activity activity;
 };
