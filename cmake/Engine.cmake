@@ -26,6 +26,7 @@ vornelo_add_binary_data (vornelo_presets
 add_library (vornelo_engine STATIC
     source/BandLimitedTable.cpp
     source/FactoryPresets.cpp
+    source/FaultCounter.cpp
     source/GridTransform.cpp
     source/OfflineRenderer.cpp
     source/Parameter.cpp

@@ -7,6 +7,7 @@ add_executable (vornelo_tests
     tests/main.cpp
     tests/BandLimitedTable.cpp
     tests/FactoryPresets.cpp
+    tests/FaultCounter.cpp
     tests/GridTransform.cpp
     tests/LinearGlide.cpp
     tests/Lists.cpp

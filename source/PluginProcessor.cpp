@@ -159,6 +159,10 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     engine.render (buffer, rendered, numSamples);
     applyReverb (buffer, reverberated, numSamples, mix);
 
+    // Counted first: the safety stage turns what it counts into something harmless.
+    if (numSamples > 0)
+        engine.faults.countBlock (buffer.getArrayOfReadPointers(), 2, numSamples, OutputSafety::threshold);
+
     // Whatever the settings, nothing beyond +6 dBFS reaches the bus.
     for (int channel = 0; channel < 2 && numSamples > 0; ++channel)
         OutputSafety::process (buffer.getWritePointer (channel), numSamples);

@@ -69,6 +69,9 @@ public:
     */
     float currentSampleRate() const noexcept { return knownSampleRate.load (std::memory_order_relaxed); }
 
+    /** Any thread: what went wrong before the output safety stage could hide it. */
+    FaultCounter::Counts faults() const noexcept { return engine.faults.counts(); }
+
 private:
     /** `rate` where it is a sample rate, otherwise 44100. */
     static float usableSampleRate (double rate);

@@ -12,7 +12,7 @@ constexpr size_t noteListCapacity = 256;
 
 Vornelo::Vornelo (Parameter* snapshot)
     : parameters (snapshot),
-      oscillators (maximumVoices, [snapshot] (size_t) { return WavetableOscillator (snapshot); })
+      oscillators (maximumVoices, [this, snapshot] (size_t) { return WavetableOscillator (snapshot, &faults); })
 {
     activeOscillators.reserve (maximumVoices);
     freeOscillators.reserve (maximumVoices);

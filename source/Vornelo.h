@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultCounter.h"
 #include "LinearGlide.h"
 #include "Lists.h"
 #include "Parameter.h"
@@ -108,6 +109,12 @@ public:
 
     bool sustainPedalDown = false;
     Parameter* parameters;
+
+    /** Faults before the output safety stage: the voices count their filter states here, the
+        processor the blocks that reach the stage. Declared before the voices, which point to it.
+    */
+    FaultCounter faults;
+
     float sampleRate = 44100.0f;                  // Hz, of the last prepareToPlay
     list<WavetableOscillator> oscillators;        // maximumVoices; the first numberOfVoices play
     mutable_list<WavetableOscillator*> activeOscillators;

@@ -1,5 +1,6 @@
 #include "WavetableOscillator.h"
 
+#include "FaultCounter.h"
 #include "GridTransform.h"
 #include "SplitStep.h"
 #include "Vectorised.h"
@@ -87,10 +88,11 @@ struct WavetableOscillator::SpectralReadout
 };
 
 //==============================================================================
-WavetableOscillator::WavetableOscillator (const Parameter* snapshot)
+WavetableOscillator::WavetableOscillator (const Parameter* snapshot, FaultCounter* faultCounter)
     : waveFunction ((size_t) gridSize),
       parameters (snapshot),
-      publishedWave (std::make_shared<WaveMailbox>())
+      publishedWave (std::make_shared<WaveMailbox>()),
+      faults (faultCounter)
 {
 }
 
@@ -425,6 +427,11 @@ bool WavetableOscillator::beginSpan (Shaper& shaper)
 
 void WavetableOscillator::endSpan (const Shaper& shaper)
 {
+    // A filter state that is not finite stays so, and the filter's output then reads as silence
+    // (see Shaper::next): the voice falls quiet instead of failing audibly, so it is counted here.
+    if (faults != nullptr && ! (std::isfinite (shaper.filter.s1) && std::isfinite (shaper.filter.s2)))
+        faults->countNonFiniteFilterState();
+
     envelopeState = shaper.stage;
     envelopeLevel = shaper.level;
     filter = shaper.filter;

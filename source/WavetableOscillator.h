@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class FaultCounter;
+
 /** Envelope stages of a voice; Idle means silent. */
 enum EnvelopeState
 {
@@ -69,7 +71,10 @@ public:
     /** Exists only so a list of voices can be default-constructed first; never rendered. */
     WavetableOscillator() = default;
 
-    explicit WavetableOscillator (const Parameter* parameters);
+    /** A voice playing with the settings of `parameters`; a filter state that stops being
+        finite is counted in `faults`, if given.
+    */
+    explicit WavetableOscillator (const Parameter* parameters, FaultCounter* faults = nullptr);
 
     /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
     void reset() noexcept;
@@ -383,4 +388,5 @@ private:
     std::shared_ptr<WaveMailbox> publishedWave;
 
     Activity activity;
+    FaultCounter* faults = nullptr;
 };

@@ -1,7 +1,10 @@
 // Loads the built VST3 and LV2 plug-ins through the framework's own plug-in hosting and checks
-// what a host sees of them.
+// what a host sees of them. The tests that play also read the faults counted inside the hosted
+// module, before its output safety stage: nothing that is not finite, and at their settings
+// nothing loud enough to be limited.
 
 #include "FactoryPresets.h"
+#include "HostedFaults.h"
 #include "OfflineRenderer.h"
 #include "PluginProcessor.h"
 
@@ -45,6 +48,36 @@ juce::String pluginPath (const char* variable, const char* built)
 {
     return juce::SystemStats::getEnvironmentVariable (variable, built);
 }
+
+/** The bundle directory of the built (or named) plug-in. */
+juce::File bundleOf (Format format)
+{
+    return format == Format::vst3 ? juce::File (pluginPath ("VORNELO_VST3_PATH", VORNELO_VST3_PATH))
+                                  : juce::File (pluginPath ("VORNELO_LV2_PATH", VORNELO_LV2_PATH));
+}
+
+/** The faults the hosted module counts from its construction on. Make it while an instance of the
+    module is loaded, and check before the last one goes.
+*/
+class NoFaultsFromHere
+{
+public:
+    explicit NoFaultsFromHere (Format format) : faults (bundleOf (format)), start (faults.counts())
+    {
+        EXPECT_TRUE (faults.found()) << bundleOf (format).getFullPathName();
+    }
+
+    void check() const
+    {
+        const auto now = faults.counts();
+        EXPECT_EQ (now.nonFiniteSamples - start.nonFiniteSamples, 0u);
+        EXPECT_EQ (now.nonFiniteFilterStates - start.nonFiniteFilterStates, 0u);
+        EXPECT_EQ (now.limitedBlocks - start.limitedBlocks, 0u);
+    }
+
+    const HostedFaults faults;
+    const FaultCounter::Counts start;
+};
 
 std::unique_ptr<juce::AudioPluginInstance> load (Format format)
 {
@@ -161,6 +194,7 @@ TEST_P (HostedPlugin, StateRoundTrip)
 {
     auto source = load (GetParam());
     ASSERT_NE (source, nullptr);
+    const NoFaultsFromHere faults (GetParam());
 
     // Values the plug-in keeps as they are: the host's normalised form of legal values.
     for (auto* parameter : source->getParameters())
@@ -189,12 +223,15 @@ TEST_P (HostedPlugin, StateRoundTrip)
     {
         EXPECT_EQ (hostedValues (*restored), expected);
     }
+
+    faults.check();
 }
 
 TEST_P (HostedPlugin, RendersAChordLikeTheProcessorInProcess)
 {
     auto hosted = load (GetParam());
     ASSERT_NE (hosted, nullptr);
+    const NoFaultsFromHere faults (GetParam());
 
     juce::MidiMessageSequence chord;
     for (const auto note : { 48, 55, 60, 64 })
@@ -213,6 +250,47 @@ TEST_P (HostedPlugin, RendersAChordLikeTheProcessorInProcess)
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < numSamples; ++i)
             ASSERT_EQ (fromHost.getSample (channel, i), reference.getSample (channel, i)) << "channel " << channel << " sample " << i;
+
+    // Alike could also mean a voice silenced by the same fault in both.
+    faults.check();
+    EXPECT_EQ (inProcess.faults().nonFinite(), 0u);
+    EXPECT_EQ (inProcess.faults().limitedBlocks, 0u);
+}
+
+// What the module counts is what its instances meet: settings loud enough to be limited (a
+// resonant filter far below the rate, at full gain) show in the hosted module's count, as they
+// do in that of an in-process processor playing the same.
+TEST_P (HostedPlugin, FaultsAreCountedInsideTheHostedModule)
+{
+    auto hosted = load (GetParam());
+    ASSERT_NE (hosted, nullptr);
+    const HostedFaults faults (bundleOf (GetParam()));
+    ASSERT_TRUE (faults.found());
+    const auto before = faults.counts();
+
+    VorneloAudioProcessor inProcess;
+    const std::pair<const char*, float> loud[] = { { "Filter Frequency", 0.0f }, { "Filter Resonance", 1.0f }, { "Gain", 1.0f } };
+
+    for (const auto& [name, value] : loud)
+    {
+        for (auto* parameter : hosted->getParameters())
+            if (parameter->getName (100) == name)
+                parameter->setValueNotifyingHost (value);
+
+        inProcess.valueTreeState.getParameter (name)->setValueNotifyingHost (value);
+    }
+
+    juce::MidiMessageSequence chord;
+    for (const auto note : { 0, 64, 127 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0.0);
+
+    OfflineRenderer::render (*hosted, chord, 44100, 44100.0, 512);
+    OfflineRenderer::render (inProcess, chord, 44100, 44100.0, 512);
+
+    const auto after = faults.counts();
+    EXPECT_GT (inProcess.faults().limitedBlocks, 0u);
+    EXPECT_GT (after.limitedBlocks - before.limitedBlocks, 0u);
+    EXPECT_EQ (after.nonFinite() - before.nonFinite(), 0u);
 }
 
 // The host's program list is the factory bank, in its order (VST3); choosing a program plays that
@@ -221,6 +299,7 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBank)
 {
     auto instance = load (GetParam());
     ASSERT_NE (instance, nullptr);
+    const NoFaultsFromHere faults (GetParam());
     instance->prepareToPlay (44100.0, 512);
 
     const auto& bank = factoryPresets();
@@ -264,6 +343,7 @@ TEST_P (HostedPlugin, ProgramsAreTheFactoryBank)
     }
 
     EXPECT_TRUE (found);
+    faults.check();
 }
 
 // The host's bypass reaches the processor's: while bypassed the plug-in is silent, a note
@@ -397,6 +477,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> instance = load (Format::vst3);
+    const NoFaultsFromHere faults { Format::vst3 };
     juce::AudioProcessorParameter* gain = instance != nullptr ? instance->getParameters()[0] : nullptr;
     const juce::String identifier { "JUCEPrivateData" };
     float expected = 0.0f;
@@ -438,6 +519,7 @@ TEST_F (HostedVST3, StateWhoseTrailerLiesAboutItsSize)
     gain->setValueNotifyingHost (0.75f);
     instance->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f);
+    faults.check();
 }
 
 // The trailer's private data is a tree of the framework's binary form. Read by the framework's own

@@ -196,6 +196,7 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
     // reads the wave display.
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
     int editorsOpened = 0;
+    uint64_t nonFiniteWhilePlaying = 0;    // read as a host's meter would, while the audio runs
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
@@ -212,6 +213,7 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
                 vornelo->waveTableComponent.chooseWave();
 
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            nonFiniteWhilePlaying += processor.faults().nonFinite();
         }
     }
 
@@ -241,6 +243,17 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
 
     othersAudio.clear();
     audio.reset();
+
+    // The safety stage alone would make every block look safe: before it, no sample and no
+    // voice's filter may have stopped being finite (random states may be loud enough to be limited).
+    EXPECT_EQ (nonFiniteWhilePlaying, 0u);
+    EXPECT_EQ (processor.faults().nonFiniteSamples, 0u);
+    EXPECT_EQ (processor.faults().nonFiniteFilterStates, 0u);
+    for (const auto& other : others)
+    {
+        EXPECT_EQ (other->faults().nonFiniteSamples, 0u);
+        EXPECT_EQ (other->faults().nonFiniteFilterStates, 0u);
+    }
 
     EXPECT_GT (automated.load(), 0);
     EXPECT_GT (restored.load(), 0);

@@ -2,6 +2,10 @@
 // random settings, every common rate and block size (fixed and varying) plays without NaN, Inf
 // or denormal samples, parameter texts survive a round trip, and bypass and the editor work
 // while audio runs. The editor runs under a virtual X display.
+//
+// The output safety stage silences NaN and bounds infinities, so the samples alone would pass
+// whatever the voices did: the processor's fault counts, taken before that stage, must show
+// nothing that is not finite, and at the default settings nothing the stage had to limit.
 
 #include "PluginEditor.h"
 
@@ -136,6 +140,16 @@ TEST_P (ValidatorPlaying, NoNaNInfinityOrDenormal)
                                   << ": sample " << rendered + unfit;
             rendered += size;
         }
+
+        // Random settings may be extreme enough to be limited; the defaults never are.
+        const auto faults = processor.faults();
+        const auto settings = randomSettings ? ", random settings" : ", defaults";
+        EXPECT_EQ (faults.nonFiniteSamples, 0u) << playing.name << settings;
+        EXPECT_EQ (faults.nonFiniteFilterStates, 0u) << playing.name << settings;
+        if (! randomSettings)
+        {
+            EXPECT_EQ (faults.limitedBlocks, 0u) << playing.name << settings;
+        }
     }
 }
 
@@ -231,6 +245,8 @@ TEST (Validator, BypassAndTheEditorWhileProcessing)
     EXPECT_TRUE (allFit);
     EXPECT_TRUE (bypassedSilent);
     EXPECT_GT (soundingAfterBypass.load(), 0);
+    EXPECT_EQ (processor.faults().nonFinite(), 0u);
+    EXPECT_EQ (processor.faults().limitedBlocks, 0u);
 }
 
 //==============================================================================
