@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "OutputSafety.h"
 #include "TestHelpers.h"
 #include "Vornelo.h"
 
@@ -718,8 +719,9 @@ TEST (PluginProcessorBlocks, TheLevelRunsOnAsTheReverbMixReachesZero)
 //==============================================================================
 namespace
 {
-/** A note while Gain, Filter Frequency and Stereoize move every 4096 samples, in blocks of
-    `blockSize`, the parameters changed by the host between blocks.
+/** A note while Gain, Filter Frequency and Stereoize move four times, in blocks of `blockSize`.
+    The host changes the parameters between blocks; where a change falls inside a block, it
+    splits the block there, so the glides start away from the block grid.
 */
 juce::AudioBuffer<float> sweep (int blockSize)
 {
@@ -728,27 +730,36 @@ juce::AudioBuffer<float> sweep (int blockSize)
     processor.setNonRealtime (true);
     processor.prepareToPlay (44100.0, blockSize);
 
-    const std::array<std::array<float, 3>, 4> steps { { { -30.0f, 300.0f, 0.0f }, { -6.0f, 8000.0f, 100.0f }, { -40.0f, 500.0f, 30.0f }, { -12.0f, 20000.0f, 60.0f } } };
+    struct Change { int position; float gain, filterFrequency, stereoize; };
+    const Change changes[] = { { 3001, -30.0f, 300.0f, 0.0f }, { 7533, -6.0f, 8000.0f, 100.0f }, { 12289, -40.0f, 500.0f, 30.0f }, { 16411, -12.0f, 20000.0f, 60.0f } };
     constexpr int length = 5 * 4096;
     juce::AudioBuffer<float> output (2, length), buffer (2, blockSize);
+    size_t nextChange = 0;
 
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < length;)
     {
-        if (start % 4096 == 0 && start / 4096 >= 1)
+        if (nextChange < std::size (changes) && changes[nextChange].position == start)
         {
-            const auto& values = steps[(size_t) (start / 4096 - 1)];
-            setParameter (processor, "Gain", values[0]);
-            setParameter (processor, "Filter Frequency", values[1]);
-            setParameter (processor, "Stereoize", values[2]);
+            const auto& change = changes[nextChange++];
+            setParameter (processor, "Gain", change.gain);
+            setParameter (processor, "Filter Frequency", change.filterFrequency);
+            setParameter (processor, "Stereoize", change.stereoize);
         }
+
+        auto end = std::min ((start / blockSize + 1) * blockSize, length);
+        if (nextChange < std::size (changes))
+            end = std::min (end, changes[nextChange].position);
 
         juce::MidiBuffer midi;
         if (start == 0)
             midi.addEvent (on (48), 0);
 
+        buffer.setSize (2, end - start, false, false, true);
         processor.processBlock (buffer, midi);
         for (int channel = 0; channel < 2; ++channel)
-            output.copyFrom (channel, start, buffer, channel, 0, blockSize);
+            output.copyFrom (channel, start, buffer, channel, 0, end - start);
+
+        start = end;
     }
 
     return output;
@@ -756,7 +767,8 @@ juce::AudioBuffer<float> sweep (int blockSize)
 } // namespace
 
 // Gain, filter frequency and stereoize glide sample by sample, so a sweep comes out the same
-// whatever the block size; they used to step once a block.
+// whatever the block size; they used to step once a block. (Whether they move, and over how long,
+// is measured below and in tests/Vornelo.cpp.)
 TEST (PluginProcessorBlocks, GlidesRenderTheSameAtEveryBlockSize)
 {
     const auto reference = sweep (4096);
@@ -764,55 +776,188 @@ TEST (PluginProcessorBlocks, GlidesRenderTheSameAtEveryBlockSize)
     EXPECT_TRUE (identical (sweep (1), reference));
 }
 
-// A gain change takes 20 ms (882 samples at 44.1 kHz), in a straight line.
+// A gain change takes 20 ms (882 samples at 44.1 kHz, 1920 at 96 kHz), in a straight line.
 TEST (PluginProcessorBlocks, GainGlidesOverTwentyMilliseconds)
 {
-    const auto render = [] (bool change)
+    for (const auto rate : { 44100.0, 96000.0 })
     {
-        VorneloAudioProcessor processor;
-        setParameter (processor, "Reverb Mix", 0.0f);
-        setParameter (processor, "Sustain", 1.0f);
-        processor.prepareToPlay (44100.0, 2048);
-        juce::AudioBuffer<float> first (2, 2048), second (2, 2048);
-        juce::MidiBuffer midi;
-        midi.addEvent (on (57), 0);
-        processor.processBlock (first, midi);
-        if (change)
-            setParameter (processor, "Gain", -12.0f);
-        midi.clear();
-        processor.processBlock (second, midi);
-        return second;
-    };
+        const auto render = [rate] (bool change)
+        {
+            VorneloAudioProcessor processor;
+            setParameter (processor, "Reverb Mix", 0.0f);
+            setParameter (processor, "Sustain", 1.0f);
+            processor.setRateAndBufferSizeDetails (rate, 2048);
+            processor.prepareToPlay (rate, 2048);
+            juce::AudioBuffer<float> first (2, 2048), second (2, 2048);
+            juce::MidiBuffer midi;
+            midi.addEvent (on (57), 0);
+            processor.processBlock (first, midi);
+            if (change)
+                setParameter (processor, "Gain", -12.0f);
+            midi.clear();
+            processor.processBlock (second, midi);
+            return second;
+        };
 
-    const auto still = render (false), moved = render (true);
-    const auto ratio = juce::Decibels::decibelsToGain (12.0f);
+        const auto still = render (false), moved = render (true);
+        const auto ratio = juce::Decibels::decibelsToGain (12.0f);
+        const auto length = (int) std::lround (0.02 * rate);
 
-    for (int i = 0; i < 2048; i += 7)
-    {
-        if (std::abs (still.getSample (0, i)) < 1.0e-4f)
-            continue;
+        for (int i = 0; i < 2048; i += 7)
+        {
+            if (std::abs (still.getSample (0, i)) < 1.0e-4f)
+                continue;
 
-        const auto expected = i < 881 ? 1.0f + (ratio - 1.0f) * (float) (i + 1) / 882.0f : ratio;
-        EXPECT_NEAR (moved.getSample (0, i) / still.getSample (0, i), expected, 1.0e-3f * expected) << i;
+            const auto expected = i < length - 1 ? 1.0f + (ratio - 1.0f) * (float) (i + 1) / (float) length : ratio;
+            EXPECT_NEAR (moved.getSample (0, i) / still.getSample (0, i), expected, 1.0e-3f * expected) << rate << " Hz, sample " << i;
+        }
     }
 }
 
-//==============================================================================
 namespace
 {
-/** The largest |sample| of a render, infinite if any sample is not a finite number. */
-float peakOf (const juce::AudioBuffer<float>& buffer)
+/** A sine (the simulation off, so it keeps its shape) at full sustain, without reverb: a wave
+    with one rising zero crossing a cycle, whose frequency the crossings measure.
+*/
+void playAFrozenSine (VorneloAudioProcessor& processor)
 {
-    auto peak = 0.0f;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto x = buffer.getSample (channel, i);
-            peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
-        }
-    return peak;
+    setParameter (processor, "Schroedinger", 0.0f);
+    setParameter (processor, "Wave Type", 1.0f);
+    setParameter (processor, "Sample Type", 0.0f);
+    setParameter (processor, "Reverb Mix", 0.0f);
+    setParameter (processor, "Attack", 0.001f);
+    setParameter (processor, "Sustain", 1.0f);
 }
 } // namespace
+
+// A bend plays the note at 2^(bend / 12) times its frequency, the bend being the wheel's share of
+// the range, full down and full up both reaching it: measured from the rendered wave.
+TEST (PluginProcessorBlocks, PitchBendPlaysTheBentFrequency)
+{
+    struct Case { float range; int wheel; double semitones; };
+    const Case cases[] = {
+        { 2.0f, 8192, 0.0 },
+        { 2.0f, 16383, 2.0 },
+        { 2.0f, 0, -2.0 },
+        { 12.0f, 16383, 12.0 },
+        { 12.0f, 4096, -6.0 },
+        { 24.0f, 0, -24.0 },
+        { 7.0f, 12288, 7.0 * 4096.0 / 8191.0 },
+        { 0.0f, 16383, 0.0 },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int settled = 4800;   // 0.1 s, past the attack
+
+    for (const auto& c : cases)
+    {
+        VorneloAudioProcessor processor;
+        playAFrozenSine (processor);
+        setParameter (processor, "Pitch Bend Range", c.range);
+
+        juce::MidiMessageSequence events;
+        events.addEvent (on (69), 0.0);
+        events.addEvent (juce::MidiMessage::pitchWheel (1, c.wheel), 1.0);
+        const auto output = OfflineRenderer::render (processor, events, (int) rate, rate, 512);
+
+        const auto expected = 440.0 * std::exp2 (c.semitones / 12.0);
+        const auto measured = measuredFrequency (output.getReadPointer (0, settled), output.getNumSamples() - settled, rate);
+        EXPECT_NEAR (measured / expected, 1.0, 1.0e-4) << c.range << " semitones, wheel " << c.wheel << ": " << measured << " Hz";
+    }
+}
+
+// Portamento moves the pitch in a straight line in Hz from the sounding note to the next over
+// its time, at any rate. Over one cycle of a linear glide the cycle's frequency is the glide's
+// value at its middle; a line fitted through the cycles inside the glide gives where it starts
+// and ends.
+TEST (PluginProcessorBlocks, PortamentoGlidesInAStraightLineOverItsTime)
+{
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        VorneloAudioProcessor processor;
+        playAFrozenSine (processor);
+        setParameter (processor, "Number of Voices", 1.0f);
+        setParameter (processor, "Portamento", 0.1f);
+
+        const auto start = 0.2 * rate, end = 0.3 * rate;
+        juce::MidiMessageSequence events;
+        events.addEvent (on (57), 0.0);
+        events.addEvent (on (69), start);
+        const auto output = OfflineRenderer::render (processor, events, (int) (0.5 * rate), rate, 512);
+
+        const auto glide = [start, end] (double at) { return 220.0 + 220.0 * juce::jlimit (0.0, 1.0, (at - start) / (end - start)); };
+        const auto crossings = risingZeroCrossings (output.getReadPointer (0), output.getNumSamples());
+        double n = 0.0, sumT = 0.0, sumF = 0.0, sumTT = 0.0, sumTF = 0.0;
+
+        for (size_t i = 1; i < crossings.size(); ++i)
+        {
+            const auto from = crossings[i - 1], to = crossings[i];
+            const auto middle = 0.5 * (from + to);
+            const auto frequency = rate / (to - from);
+
+            // Cycles across a bend of the line are left out; so is the attack.
+            if (from < 0.1 * rate || (from < start && to > start) || (from < end && to > end))
+                continue;
+
+            EXPECT_NEAR (frequency, glide (middle), 1.0e-3 * glide (middle)) << rate << " Hz, cycle at " << middle / rate << " s";
+
+            if (from > start && to < end)
+            {
+                n += 1.0;
+                sumT += middle / rate;
+                sumF += frequency;
+                sumTT += middle / rate * middle / rate;
+                sumTF += middle / rate * frequency;
+            }
+        }
+
+        ASSERT_GT (n, 10.0);
+        const auto slope = (n * sumTF - sumT * sumF) / (n * sumTT - sumT * sumT);
+        const auto offset = (sumF - slope * sumT) / n;
+        const auto glideStart = (220.0 - offset) / slope, glideEnd = (440.0 - offset) / slope;
+        EXPECT_NEAR (glideStart, 0.2, 0.5e-3) << rate << " Hz";
+        EXPECT_NEAR (glideEnd - glideStart, 0.1, 0.5e-3) << rate << " Hz";
+    }
+}
+
+// The tail the host is told of is long enough: once it has passed after the note-off, what
+// sounds on is 100 dB below the note's peak, with some reverb or with all of it, down to the
+// reverb's floor. That floor does not decay: the framework's reverb rounds its comb and all-pass
+// states to steps of 7.45e-9 (its guard against denormal numbers), where they settle into a cycle
+// of about -131 dBFS at a mix of 30, -121 at 60 and -107 at 100, whatever the note. No tail
+// reaches below it; a note quieter than -7 dBFS at a mix of 100 ends there, short of -100 dB.
+TEST (PluginProcessorBlocks, TheReportedTailEndsOneHundredDecibelsDown)
+{
+    struct Case { float mix, gain; };
+    const Case cases[] = { { 30.0f, -24.0f }, { 100.0f, -6.0f } };
+    const auto floor = std::pow (10.0f, -104.0f / 20.0f);
+
+    for (const auto& c : cases)
+    {
+        constexpr double rate = 44100.0;
+        VorneloAudioProcessor processor;
+        setParameter (processor, "Reverb Mix", c.mix);
+        setParameter (processor, "Gain", c.gain);
+        setParameter (processor, "Release", 0.3f);
+
+        const auto noteOff = (int) (0.5 * rate);
+        const auto tailEnd = noteOff + (int) std::ceil (processor.getTailLengthSeconds() * rate);
+        const auto length = tailEnd + (int) (0.2 * rate);
+
+        juce::MidiMessageSequence events;
+        events.addEvent (on (57, 127), 0.0);
+        events.addEvent (on (64, 127), 0.0);
+        events.addEvent (off (57), (double) noteOff);
+        events.addEvent (off (64), (double) noteOff);
+        const auto output = OfflineRenderer::render (processor, events, length, rate, 512);
+
+        const auto peak = peakOf (output);
+        ASSERT_LT (peak, OutputSafety::threshold) << "mix " << c.mix;
+        const auto after = peakOf (output, tailEnd, length - tailEnd);
+        EXPECT_LT (after, std::max (1.0e-5f * peak, floor))
+            << "mix " << c.mix << ": " << juce::Decibels::gainToDecibels (after / peak) << " dB below the peak of " << juce::Decibels::gainToDecibels (peak) << " dBFS at the reported end";
+    }
+}
 
 // Settings a hostile user found: a resonant filter far below the rate (which blew up to 3.7e20
 // at 384 kHz and reached 1284 at 8 kHz), and a loud potential-driven chord (37.6). Nothing may
@@ -904,7 +1049,9 @@ const Scene goldenScenes[] = {
     { "potentials-imaginary", { { "Anti-Aliasing", 0 }, { "Potential Type 1", 5 }, { "Potential Amount 1", 30 }, { "Potential Scale 2", 0.5f }, { "Potential Amount 2", 5 }, { "Sample Type", 1 }, { "Wave Type", 2 }, { "Wave Shift", 0.3f } }, { { 0, on (48, 127) }, { 5000, on (55) }, { 11000, off (48) } }, 13230 },
     { "pre-start", { { "Anti-Aliasing", 0 }, { "Pre-start simulated sec", 2 }, { "Timesteps / Simulated sec", 50 }, { "Wave Type", 3 }, { "Potential Amount 1", 10 } }, { { 100, on (62) }, { 7000, off (62) } }, 13230 },
     { "portamento", { { "Anti-Aliasing", 0 }, { "Number of Voices", 1 }, { "Portamento", 0.1f }, { "Wave Type", 5 }, { "Attack", 0.01f } }, { { 0, on (60) }, { 3000, on (72) }, { 9000, off (72) }, { 9500, off (60) } }, 13230 },
-    { "stereo-filter-reverb", { { "Anti-Aliasing", 0 }, { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -6 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
+    // The barrier wave is a spike of 99 at its centre, 9801 as a squared magnitude: played at -48 dB
+    // its resonant chord peaks near -3 dBFS, below the safety stage.
+    { "stereo-filter-reverb", { { "Anti-Aliasing", 0 }, { "Stereoize", 100 }, { "Reverb Mix", 60 }, { "Filter Frequency", 800 }, { "Filter Resonance", 5 }, { "Filter Envelope Amount", 4 }, { "Wave Type", 4 }, { "Gain", -48 } }, { { 0, on (45) }, { 2000, on (52) }, { 6000, off (45) }, { 8000, off (52) } }, 13230 },
     { "fast-simulation", { { "Anti-Aliasing", 0 }, { "Simulated sec / Real sec", 500 }, { "Timesteps / Simulated sec", 30 }, { "Potential Amount 1", -20 }, { "Potential Type 1", 1 } }, { { 0, on (64) }, { 10000, off (64) } }, 13230 },
     { "pedal-and-stealing", { { "Anti-Aliasing", 0 }, { "Number of Voices", 2 }, { "Release", 0.05f } }, { { 0, controller (64, 100) }, { 0, on (60) }, { 64, off (60) }, { 64, on (62) }, { 4095, on (65) }, { 4096, on (67) }, { 6000, controller (64, 0) }, { 8000, off (65) }, { 8000, off (67) }, { 9000, controller (123, 0) } }, 13230 },
     { "anti-aliased", {}, { { 0, on (48) }, { 0, on (64) }, { 2000, juce::MidiMessage::pitchWheel (1, 12000) }, { 6000, off (64) }, { 9000, off (48) } }, 13230 },
@@ -965,6 +1112,10 @@ TEST (GoldenRenders, MatchTheCommittedFingerprints)
         }
 
         EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f) << scene.name;
+
+        // Below the safety stage's threshold every sample passed it untouched: the fingerprint is
+        // the engine's own sound, not the safety stage's bend.
+        EXPECT_LT (peakOf (output), OutputSafety::threshold) << scene.name;
 
         if (! regenerate)
         {

@@ -2,6 +2,11 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 /** Sets a host parameter to a real (denormalised) value, as a host would. */
 inline void setParameter (VorneloAudioProcessor& processor, const juce::String& id, float value)
 {
@@ -67,4 +72,42 @@ inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffe
             return false;
 
     return true;
+}
+
+/** Where `samples` crosses zero going up, in samples from its start, each placed between its two
+    samples by linear interpolation.
+*/
+inline std::vector<double> risingZeroCrossings (const float* samples, int count)
+{
+    std::vector<double> crossings;
+    for (int i = 1; i < count; ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back ((double) (i - 1) + (double) samples[i - 1] / ((double) samples[i - 1] - (double) samples[i]));
+    return crossings;
+}
+
+/** The frequency (Hz) of a wave with one rising zero crossing a cycle: whole cycles between its
+    first and last crossings over the time between them; 0 with fewer than two crossings.
+*/
+inline double measuredFrequency (const float* samples, int count, double sampleRate)
+{
+    const auto crossings = risingZeroCrossings (samples, count);
+    if (crossings.size() < 2)
+        return 0.0;
+
+    return (double) (crossings.size() - 1) * sampleRate / (crossings.back() - crossings.front());
+}
+
+/** The largest |sample| of a render, infinite if any sample is not a finite number. */
+inline float peakOf (const juce::AudioBuffer<float>& buffer, int start = 0, int count = -1)
+{
+    const auto end = count < 0 ? buffer.getNumSamples() : start + count;
+    auto peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = start; i < end; ++i)
+        {
+            const auto x = buffer.getSample (channel, i);
+            peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
+        }
+    return peak;
 }

@@ -1,9 +1,11 @@
 #include "Vornelo.h"
 
 #include "PluginProcessor.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -388,4 +390,197 @@ TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
     EXPECT_FALSE (e.engine.sustainPedalDown);
     EXPECT_EQ (e.voices()[0], "60R");
     EXPECT_EQ (e.engine.oscillators[0].pitchBend, 1.0f);
+}
+
+//==============================================================================
+namespace
+{
+/** A processor's engine driven directly at `rate`, as processBlock drives it but before the
+    reverb and the output safety stage, one sample at a time: the host's parameter changes reach
+    it between samples, as at a block's start. One note sounds on voice 0, a frozen square read
+    straight from its table.
+*/
+class SampleBySample
+{
+public:
+    explicit SampleBySample (double sampleRate, std::initializer_list<std::pair<const char*, float>> settings = {})
+        : rate (sampleRate)
+    {
+        for (const auto& [id, value] : { std::pair<const char*, float> { "Schroedinger", 0.0f }, { "Wave Type", 6.0f }, { "Sample Type", 0.0f },
+                                         { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Sustain", 1.0f }, { "Filter Envelope Amount", 0.0f } })
+            setParameter (processor, id, value);
+
+        for (const auto& [id, value] : settings)
+            setParameter (processor, id, value);
+
+        processor.prepareToPlay (rate, 512);
+        followHost();
+        processor.engine.noteOn (60, 100);
+    }
+
+    void set (const char* id, float value)
+    {
+        setParameter (processor, id, value);
+        followHost();
+    }
+
+    /** Renders `count` more samples, noting for each where voice 0 read it (grid points) and the
+        cutoff (Hz) its filter had.
+    */
+    void render (int count)
+    {
+        juce::AudioBuffer<float> sample (2, 1);
+        const auto& voice = processor.engine.oscillators[0];
+
+        for (int i = 0; i < count; ++i)
+        {
+            positions.push_back (voice.readPosition);
+            sample.clear();
+            processor.engine.render (sample, 0, 1);
+            left.push_back (sample.getSample (0, 0));
+            right.push_back (sample.getSample (1, 0));
+            cutoffs.push_back (cutoffOf (voice.getFilterCoefficients()));
+        }
+    }
+
+    size_t size() const { return left.size(); }
+
+    std::vector<float> left, right, positions;
+    std::vector<double> cutoffs;
+
+private:
+    void followHost()
+    {
+        processor.parameters.update (processor.valueTreeState, (float) rate);
+        processor.engine.followSnapshot();
+    }
+
+    /** The cutoff of a two-pole low-pass from its biquad coefficients: with n = 1 / tan (pi fc / fs),
+        b0 = 1 / (1 + n/q + n^2) and a2 = b0 (1 - n/q + n^2), so (1 + a2) / b0 = 2 + 2 n^2.
+    */
+    double cutoffOf (const juce::IIRCoefficients& filter) const
+    {
+        const auto b0 = (double) filter.coefficients[0], a2 = (double) filter.coefficients[4];
+        const auto n = std::sqrt (0.5 * (1.0 + a2) / b0 - 1.0);
+        return std::atan (1.0 / n) * rate / juce::MathConstants<double>::pi;
+    }
+
+    double rate;
+    VorneloAudioProcessor processor;
+};
+
+/** The left and right gains the placement gives a sample read at `position` (grid points) at
+    stereoize 0 ... 1: samples from the table's first half lean left, from its second half right,
+    along a tanh across the middle; the other side drops by up to stereoize.
+*/
+std::pair<double, double> placementGains (float position, double stereoize)
+{
+    const auto shape = [] (int n) { return std::tanh ((n / 128.0 - 0.5) * 2.0 * juce::MathConstants<double>::pi) + 1.0; };
+    return { 1.0 - 0.5 * stereoize * shape ((int) position), 1.0 - 0.5 * stereoize * shape ((int) (127.0f - position)) };
+}
+
+/** How far the line through (left, right) turns away from that through (expectedLeft,
+    expectedRight): the sine of the angle between them, 0 where the two channels stand in the
+    expected ratio. A factor common to both channels (the sample, the gain) does not count.
+*/
+double turnedAway (double left, double right, double expectedLeft, double expectedRight)
+{
+    const auto lengths = std::hypot (left, right) * std::hypot (expectedLeft, expectedRight);
+    if (lengths == 0.0)
+        return 0.0;
+
+    return std::abs (left * expectedRight - right * expectedLeft) / lengths;
+}
+} // namespace
+
+// Stereoize places each sample by where it was read from the table: the measured share of each
+// channel follows the placement for every value, from centred to hard left and right.
+TEST (StereoPlacement, EachSampleLeansTheWayItsReadPositionSays)
+{
+    for (const auto stereoize : { 0.0f, 30.0f, 100.0f })
+    {
+        SampleBySample run (44100.0, { { "Stereoize", stereoize } });
+        run.render (2000);
+
+        auto leftHeavy = 0, rightHeavy = 0;
+        for (size_t i = 0; i < run.size(); ++i)
+        {
+            const auto [left, right] = placementGains (run.positions[i], stereoize * 0.01);
+            EXPECT_LT (turnedAway (run.left[i], run.right[i], left, right), 1.0e-5) << "stereoize " << stereoize << ", sample " << i << " read at " << run.positions[i];
+
+            const auto balance = std::abs (run.left[i]) - std::abs (run.right[i]);
+            leftHeavy += run.positions[i] < 56.0f && balance > 0.0f ? 1 : 0;
+            rightHeavy += run.positions[i] >= 72.0f && balance < 0.0f ? 1 : 0;
+        }
+
+        // About 56 of every 128 samples are read from either side of the middle.
+        EXPECT_EQ (leftHeavy > 700, stereoize > 0.0f) << stereoize;
+        EXPECT_EQ (rightHeavy > 700, stereoize > 0.0f) << stereoize;
+    }
+}
+
+// A stereoize change glides over 20 ms at any rate: each sample's placement lies between those of
+// the old and the new value, a 1 / length share further each sample, and lands on the new one
+// with the glide's last sample. A gain glide that runs on after it keeps the gliding path going:
+// there its gains are those of the constant path.
+TEST (EngineGlides, StereoizeGlidesOverTwentyMillisecondsToTheConstantPlacement)
+{
+    struct Case { double rate; float from, to; };
+    const Case cases[] = { { 44100.0, 0.0f, 100.0f }, { 96000.0, 100.0f, 30.0f }, { 48000.0, 20.0f, 80.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto length = (int) std::lround (0.02 * c.rate);
+        constexpr int before = 100;
+
+        // The constant path at each end; every run reads the same samples at the same positions.
+        SampleBySample from (c.rate, { { "Stereoize", c.from } }), to (c.rate, { { "Stereoize", c.to } }), gliding (c.rate, { { "Stereoize", c.from } });
+        const auto total = before + 2 * length;
+        from.render (total);
+        to.render (total);
+
+        gliding.render (before);
+        gliding.set ("Stereoize", c.to);
+        gliding.render (length / 2);
+        gliding.set ("Gain", -30.0f);
+        gliding.render (total - before - length / 2);
+
+        for (int i = 0; i < total; ++i)
+        {
+            const auto share = juce::jlimit (0.0, 1.0, (double) (i - before + 1) / (double) length);
+            const auto k = (size_t) i;
+            const auto expectedLeft = from.left[k] + share * (to.left[k] - from.left[k]);
+            const auto expectedRight = from.right[k] + share * (to.right[k] - from.right[k]);
+            ASSERT_EQ (gliding.positions[k], from.positions[k]);
+            EXPECT_LT (turnedAway (gliding.left[k], gliding.right[k], expectedLeft, expectedRight), 1.0e-4)
+                << c.rate << " Hz, " << c.from << " to " << c.to << ", sample " << i - before << " of the glide";
+        }
+    }
+}
+
+// A filter frequency change glides over 20 ms at any rate, in a straight line: the cutoff the
+// voice's filter has after each sample is one 1 / length share further, and the glide's last
+// sample lands on the new value.
+TEST (EngineGlides, FilterFrequencyGlidesOverTwentyMilliseconds)
+{
+    struct Case { double rate; float from, to; };
+    const Case cases[] = { { 44100.0, 500.0f, 5000.0f }, { 96000.0, 8000.0f, 300.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto length = (int) std::lround (0.02 * c.rate);
+        const auto step = ((double) c.to - (double) c.from) / length;
+        constexpr int before = 50;
+
+        SampleBySample run (c.rate, { { "Filter Frequency", c.from } });
+        run.render (before);
+        run.set ("Filter Frequency", c.to);
+        run.render (length + 50);
+
+        for (int i = 0; i < (int) run.size(); ++i)
+        {
+            const auto expected = i < before ? (double) c.from : i - before + 1 < length ? c.from + step * (i - before + 1) : (double) c.to;
+            EXPECT_NEAR (run.cutoffs[(size_t) i], expected, 0.25 * std::abs (step)) << c.rate << " Hz, sample " << i - before << " of the glide";
+        }
+    }
 }
