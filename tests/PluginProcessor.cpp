@@ -923,14 +923,14 @@ TEST (PluginProcessorBlocks, PortamentoGlidesInAStraightLineOverItsTime)
 // The tail the host is told of is long enough: once it has passed after the note-off, what
 // sounds on is 100 dB below the note's peak, with some reverb or with all of it, down to the
 // reverb's floor. That floor does not decay: the framework's reverb rounds its comb and all-pass
-// states to steps of 7.45e-9 (its guard against denormal numbers), where they settle into a cycle
-// of about -131 dBFS at a mix of 30, -121 at 60 and -107 at 100, whatever the note. No tail
-// reaches below it; a note quieter than -7 dBFS at a mix of 100 ends there, short of -100 dB.
+// states to steps of 7.45e-9 (its guard against denormal numbers adds 0.1 and takes it away
+// again), and they settle into a cycle of about -131 dBFS at a mix of 30, -121 at 60 and -107 at
+// 100, whatever the note. No tail reaches below it: at a mix of 100 a note peaking below -7 dBFS
+// ends there, short of 100 dB down.
 TEST (PluginProcessorBlocks, TheReportedTailEndsOneHundredDecibelsDown)
 {
-    struct Case { float mix, gain; };
-    const Case cases[] = { { 30.0f, -24.0f }, { 100.0f, -6.0f } };
-    const auto floor = std::pow (10.0f, -104.0f / 20.0f);
+    struct Case { float mix, gain, floor; };   // floor: dBFS, a few dB above the reverb's
+    const Case cases[] = { { 30.0f, -24.0f, -124.0f }, { 100.0f, -6.0f, -104.0f } };
 
     for (const auto& c : cases)
     {
@@ -954,7 +954,7 @@ TEST (PluginProcessorBlocks, TheReportedTailEndsOneHundredDecibelsDown)
         const auto peak = peakOf (output);
         ASSERT_LT (peak, OutputSafety::threshold) << "mix " << c.mix;
         const auto after = peakOf (output, tailEnd, length - tailEnd);
-        EXPECT_LT (after, std::max (1.0e-5f * peak, floor))
+        EXPECT_LT (after, std::max (1.0e-5f * peak, std::pow (10.0f, c.floor / 20.0f)))
             << "mix " << c.mix << ": " << juce::Decibels::gainToDecibels (after / peak) << " dB below the peak of " << juce::Decibels::gainToDecibels (peak) << " dBFS at the reported end";
     }
 }
