@@ -5,6 +5,7 @@ include (GoogleTest)
 
 add_executable (vornelo_tests
     tests/main.cpp
+    tests/AntiAliasing.cpp
     tests/BandLimitedTable.cpp
     tests/FactoryPresets.cpp
     tests/GridTransform.cpp
