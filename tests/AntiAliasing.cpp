@@ -250,7 +250,8 @@ std::vector<std::pair<const char*, float>> square (std::vector<std::pair<const c
 const std::vector<std::pair<const char*, float>> slowStepping { { "Schroedinger", 1.0f }, { "Simulated sec / Real sec", 0.5f }, { "Timesteps / Simulated sec", 100.0f } };
 
 /** The spectral form (a step every 6.4 samples at 48 kHz), playing a wave that holds still
-    while the coefficients turn: the squared magnitude in momentum space, without potential.
+    while the coefficients turn: the square wave's squared magnitude in momentum space, without
+    potential. That table is a comb of spikes, its harmonics about as strong at 20 as at 1.
 */
 const std::vector<std::pair<const char*, float>> frozenSpectral { { "Schroedinger", 1.0f }, { "Simulated sec / Real sec", 75.0f }, { "Timesteps / Simulated sec", 100.0f },
                                                                   { "FFT", 1.0f }, { "Sample Type", 2.0f } };
@@ -290,14 +291,14 @@ TEST (AntiAliasing, WhatIsNotHarmonicStaysBelowTheMeasuredLevel)
         // Stereoize weighs each sample by a gain taken from the grid point it was read at: a
         // staircase in the phase, whose steps fold back.
         { "held C7, stereoized",                 square (stereo),                         96, Motion::still, 0,  0.0, 48000.0, false, -22.0 },
-        { "glide C6 up to G6, stereoized",       square (stereo),                         84, Motion::glide, 91, 0.0, 48000.0, false, -22.0 },
+        { "glide C6 up to G6, stereoized",       square (stereo),                         84, Motion::glide, 91, 0.0, 48000.0, false, -25.0 },
         { "held C7, spectral, stereoized",       square (with (frozenSpectral, stereo)),  96, Motion::still, 0,  0.0, 48000.0, true,  -3.0 },
     };
 
     for (const auto& c : cases)
     {
         const auto r = play (c);
-        EXPECT_EQ (c.spectral ? r.spectralThroughout : r.steppingThroughout, true) << c.name;
+        EXPECT_TRUE (c.spectral ? r.spectralThroughout : r.steppingThroughout) << c.name << ": not in the form its settings choose";
 
         const auto left = inharmonicDecibels (r.left, r, c.rate);
         const auto right = inharmonicDecibels (r.right, r, c.rate);
