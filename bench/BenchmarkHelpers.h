@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -48,3 +50,30 @@ public:
 private:
     std::chrono::steady_clock::time_point start;
 };
+
+/** Seconds per call of two pieces of work timed the same way: in turns, `calls` calls of
+    `work` then `referenceCalls` calls of `reference` a round, for as many rounds as the
+    benchmark runs; the least disturbed round of each counts. The benchmark's own time is the
+    two together.
+*/
+struct TimedPair
+{
+    double work = 1.0e300;
+    double reference = 1.0e300;
+
+    double ratio() const { return work / reference; }
+};
+
+template <typename Work, typename Reference>
+TimedPair timeInTurns (benchmark::State& state, Work&& work, int calls, Reference&& reference, int referenceCalls)
+{
+    TimedPair best;
+
+    for (auto _ : state)
+    {
+        best.work = std::min (best.work, secondsPerCall (work, calls));
+        best.reference = std::min (best.reference, secondsPerCall (reference, referenceCalls));
+    }
+
+    return best;
+}

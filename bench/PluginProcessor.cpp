@@ -85,14 +85,20 @@ static void chordAgainstPeer (benchmark::State& state)
 {
     const auto topSpeed = state.range (0) != 0;
     auto peer = loadPeer();
+
+    if (peer == nullptr)
+    {
+        state.SkipWithError ("mda JX10 (LV2, Debian package mda-lv2) is not installed: there is nothing to compare with");
+        return;
+    }
+
     auto peerLoad = 1.0e9, ownLoad = 1.0e9;
 
     for (auto _ : state)
     {
         for (int round = 0; round < 5; ++round)
         {
-            if (peer != nullptr)
-                peerLoad = std::min (peerLoad, play (*peer, chord, 8, 4.0).cpuPerAudioSecond);
+            peerLoad = std::min (peerLoad, play (*peer, chord, 8, 4.0).cpuPerAudioSecond);
 
             auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
                                       : vorneloWith ({ { "Reverb Mix", 0.0f } });
@@ -101,8 +107,8 @@ static void chordAgainstPeer (benchmark::State& state)
     }
 
     state.counters["realtime_factor"] = ownLoad;
-    state.counters["peer_realtime_factor"] = peer != nullptr ? peerLoad : 0.0;
-    state.counters["vs_jx10"] = peer != nullptr ? ownLoad / peerLoad : 0.0;
+    state.counters["peer_realtime_factor"] = peerLoad;
+    state.counters["vs_jx10"] = ownLoad / peerLoad;
 }
 BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
 
@@ -183,21 +189,39 @@ static void processBlock16Voices (benchmark::State& state)
 }
 BENCHMARK (processBlock16Voices)->Arg (64)->Arg (512)->ArgName ("block");
 
-// The per-block refresh of the parameter snapshot, against a 64-sample block's duration.
+// The per-block refresh of the parameter snapshot while a host automates one parameter (its
+// value differs at every refresh), against the refresh with nothing changed, timed alike in
+// turns; and against a 64-sample block's duration. What is rebuilt depends on the parameter: nothing
+// for the gain, the stereo gains for stereoize, the potential and the step's phases for a
+// potential amount, the phases for the step length.
 static void snapshotUpdate (benchmark::State& state)
 {
-    VorneloAudioProcessor processor;
-    Parameter snapshot;
-    long long updates = 0;
-    LoopTimer timer;
+    const char* const automated[] = { nullptr, "Gain", "Stereoize", "Potential Amount 1", "Timesteps / Simulated sec" };
+    const auto* id = automated[state.range (0)];
 
-    for (auto _ : state)
-    {
-        snapshot.update (processor.valueTreeState, 48000.0f);
-        benchmark::DoNotOptimize (&snapshot);
-        ++updates;
-    }
+    VorneloAudioProcessor moving, still;
+    Parameter movingSnapshot, stillSnapshot;
+    movingSnapshot.update (moving.valueTreeState, 48000.0f);
+    stillSnapshot.update (still.valueTreeState, 48000.0f);
 
-    state.counters["vs_64_sample_block"] = timer.secondsPerIteration (updates) / (64.0 / rate);
+    std::atomic<float>* value = id != nullptr ? moving.valueTreeState.getRawParameterValue (id) : nullptr;
+    const auto a = value != nullptr ? value->load() : 0.0f;
+    const auto b = id == nullptr ? 0.0f : juce::String (id) == "Gain" ? -12.0f : juce::String (id) == "Stereoize" ? 50.0f
+                 : juce::String (id) == "Potential Amount 1" ? 20.0f : 50.0f;
+    auto flip = false;
+
+    const auto timed = timeInTurns (state, [&] {
+        if (value != nullptr)
+            value->store ((flip = ! flip) ? b : a);
+        movingSnapshot.update (moving.valueTreeState, 48000.0f);
+        benchmark::DoNotOptimize (&movingSnapshot);
+    }, 1000, [&] {
+        stillSnapshot.update (still.valueTreeState, 48000.0f);
+        benchmark::DoNotOptimize (&stillSnapshot);
+    }, 1000);
+
+    state.SetLabel (id != nullptr ? id : "nothing automated");
+    state.counters["vs_unchanged"] = timed.ratio();
+    state.counters["vs_64_sample_block"] = timed.work / (64.0 / rate);
 }
-BENCHMARK (snapshotUpdate);
+BENCHMARK (snapshotUpdate)->DenseRange (0, 4)->ArgName ("automated");

@@ -5,6 +5,7 @@ include (GoogleTest)
 
 add_executable (vornelo_tests
     tests/main.cpp
+    tests/AntiAliasing.cpp
     tests/BandLimitedTable.cpp
     tests/FactoryPresets.cpp
     tests/FaultCounter.cpp
@@ -98,3 +99,13 @@ gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALU
 add_test (NAME RealtimeSafety.NoSystemCallInsideABlock
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)
 set_tests_properties (RealtimeSafety.NoSystemCallInsideABlock PROPERTIES LABELS realtime)
+
+# Every build of the vectorised kernels computes the same bits: a program printing fingerprints
+# of what they compute, run natively and on emulated processors without AVX-512 or AVX2.
+add_executable (vornelo_kernel_fingerprint tests/KernelFingerprint.cpp)
+target_link_libraries (vornelo_kernel_fingerprint PRIVATE vornelo_engine vornelo_juce)
+add_executable (vornelo_variant_tests tests/main.cpp tests/KernelVariants.cpp)
+target_link_libraries (vornelo_variant_tests PRIVATE vornelo_juce GTest::gtest)
+target_compile_definitions (vornelo_variant_tests PRIVATE VORNELO_KERNEL_FINGERPRINT="$<TARGET_FILE:vornelo_kernel_fingerprint>")
+add_dependencies (vornelo_variant_tests vornelo_kernel_fingerprint)
+gtest_discover_tests (vornelo_variant_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS variants)

@@ -13,6 +13,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     # tests and benchmarks
     googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox strace
+    # an emulated processor, to run the kernels built for instruction sets this one does not pick
+    qemu-user
     # benchmark references: a planned transform pair and a peer synth hosted as LV2
     libfftw3-dev mda-lv2
     # plug-in validation and hosting
