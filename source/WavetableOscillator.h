@@ -212,12 +212,17 @@ public:
     bool readPublishedWave (std::vector<std::complex<float>>& destination) const;
 
     /** A voice runs in spectral form where a step comes more often than once in this many
-        samples: below it a spectral sample (one rotation, two row products) costs less than
-        the share of a step a sample carries. Measured by the benchmarks.
+        samples. The benchmark formCrossover measures both forms' cost a sample: a spectral sample
+        (one rotation, two row products) costs the same at any speed, and stepping costs 1.6 times
+        as much at 8 samples a step (2.5 times with anti-aliasing); the two meet near 15 (24 with
+        anti-aliasing). The bound is where renders have always switched form: moving it moves the
+        rendered bits.
     */
     static constexpr double spectralBelowSamplesPerStep = 8.0;
 
-    /** A pre-start of at least this many steps is applied as one rotation of the coefficients. */
+    /** A pre-start of at least this many steps is applied as one rotation of the coefficients;
+        the benchmark preStartCrossover finds the rotation as cheap as some 22 steps.
+    */
     static constexpr uint64_t spectralPreStartFromSteps = 24;
 
     int note = -1;
