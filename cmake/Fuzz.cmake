@@ -1,7 +1,7 @@
 # libFuzzer targets (clang, with VORNELO_SANITIZE including fuzzer-no-link so that the engine is
 # instrumented for coverage). scripts/fuzz.sh builds and runs them.
 
-foreach (target State Session RenderInput VST3State)
+foreach (target State Session LiveSession RenderInput VST3State)
     add_executable (vornelo_fuzz_${target} fuzz/${target}Fuzzer.cpp)
     target_link_libraries (vornelo_fuzz_${target} PRIVATE vornelo_engine vornelo_juce)
     target_include_directories (vornelo_fuzz_${target} PRIVATE fuzz)
@@ -11,6 +11,7 @@ endforeach()
 # The built VST3, hosted through the framework's plug-in hosting: its wrapper restores the state.
 get_target_property (vst3Path Vornelo_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 target_compile_definitions (vornelo_fuzz_VST3State PRIVATE VORNELO_VST3_PATH="${vst3Path}")
+target_include_directories (vornelo_fuzz_VST3State PRIVATE tests)
 add_dependencies (vornelo_fuzz_VST3State Vornelo_VST3)
 
 target_sources (vornelo_fuzz_RenderInput PRIVATE tools/RenderOptions.cpp)

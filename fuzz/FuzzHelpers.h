@@ -32,7 +32,9 @@ inline void initialiseJuceOnce()
     juce::ignoreUnused (initialiser);
 }
 
-/** Every sample finite and within +6 dBFS. */
+/** Every sample finite and within +6 dBFS. The output safety stage makes sure of that whatever
+    the voices do: check the processor's fault counts beside it.
+*/
 inline bool isSafeAudio (const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -1,6 +1,7 @@
 // A session file's state, as a host hands it to setStateInformation, then a block with notes:
-// nothing crashes, the audio stays finite and within +6 dBFS, and the state the processor then
-// holds saves and restores to itself byte for byte.
+// nothing crashes, the audio stays finite and within +6 dBFS, nothing before the safety stage
+// stops being finite, and the state the processor then holds saves and restores to itself byte
+// for byte.
 
 #include "FuzzHelpers.h"
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         processor.processBlock (buffer, midi);
         VORNELO_FUZZ_CHECK (isSafeAudio (buffer));
+        VORNELO_FUZZ_CHECK (processor.faults().nonFinite() == 0);
         midi.clear();
     }
 

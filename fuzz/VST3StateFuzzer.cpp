@@ -1,9 +1,11 @@
 // A session's state for the built VST3, as a host hands it over: the bytes of its component state
 // (our state, then the wrapper's own trailer), restored through the framework's VST3 wrapper and
-// followed by a block with notes. Nothing crashes, the audio stays finite and within +6 dBFS, and
-// the state the plug-in then holds restores to itself.
+// followed by a block with notes. Nothing crashes, the audio stays finite and within +6 dBFS,
+// nothing before the plug-in's safety stage stops being finite (as its module counts), and the
+// state the plug-in then holds restores to itself.
 
 #include "FuzzHelpers.h"
+#include "HostedFaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     initialiseJuceOnce();
     static auto* hosted = new HostedVST3();
+    static const auto* faults = new HostedFaults (juce::File (VORNELO_VST3_PATH));
+    VORNELO_FUZZ_CHECK (faults->found());
     auto& instance = *hosted->instance;
 
     // A new instance's state, then the input's, then a reset: every input starts with no voice
@@ -76,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     instance.processBlock (buffer, midi);
     VORNELO_FUZZ_CHECK (isSafeAudio (buffer));
+    VORNELO_FUZZ_CHECK (faults->counts().nonFinite() == 0);
 
     const auto saved = stateOf (instance);
     instance.setStateInformation (saved.getData(), (int) saved.getSize());

@@ -14,7 +14,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     host that loaded the module finds it by name in its symbol table (tests, fuzzing); no
     plug-in format asks for it. Any thread.
 */
-extern "C" __attribute__ ((visibility ("default"))) void vorneloFaultTotals (uint64_t* counts)
+extern "C" __attribute__ ((visibility ("default"))) void vorneloFaultTotals (uint64_t* counts);
+
+void vorneloFaultTotals (uint64_t* counts)
 {
     const auto total = FaultCounter::moduleTotal();
     counts[0] = total.nonFiniteSamples;
