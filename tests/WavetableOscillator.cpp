@@ -536,8 +536,7 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
 // segment taken. The reference is the documented step worked out here in double precision, as
 // many times as the schedule runs over the samples rendered (none on the first sample, then one
 // every samplesPerStep samples). Both forms round a step's phase angles to single precision,
-// which this reference does not: they part from it by some 1e-7 a step. One step more or less
-// moves the wave by a tenth of its norm or more.
+// which this reference does not: they part from it by some 1e-7 a step.
 TEST_F (VoiceTest, PublishedWaveIsTheWaveAtTheEndOfTheRenderedSpan)
 {
     struct Case
