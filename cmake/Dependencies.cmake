@@ -4,10 +4,13 @@ if (NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set (CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
+# The compiler cache sees paths below the checkout as relative ones, so that another clone of the
+# same sources (a fresh CI checkout) is served from what an earlier one compiled.
 find_program (CCACHE_PROGRAM ccache)
 if (CCACHE_PROGRAM)
-    set (CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-    set (CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set (VORNELO_CCACHE "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
+    set (CMAKE_C_COMPILER_LAUNCHER ${VORNELO_CCACHE})
+    set (CMAKE_CXX_COMPILER_LAUNCHER ${VORNELO_CCACHE})
 endif()
 
 # A comma-separated list of sanitizers (address,undefined or thread) for a checking build.
@@ -28,7 +31,7 @@ if (VORNELO_SANITIZE)
         if (CCACHE_PROGRAM)
             foreach (language C CXX)
                 set (CMAKE_${language}_COMPILER_LAUNCHER
-                     "${CMAKE_COMMAND}" -E env "CCACHE_EXTRAFILES=${ignorelist}" "${CCACHE_PROGRAM}")
+                     "${CMAKE_COMMAND}" -E env "CCACHE_EXTRAFILES=${ignorelist}" "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
             endforeach()
         endif()
     endif()
