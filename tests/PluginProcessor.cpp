@@ -405,17 +405,19 @@ juce::MidiMessage controller (int number, int value) { return juce::MidiMessage:
 /** A prepared processor at 44100 Hz with a square wave read straight from its table (no
     anti-aliasing), which reads 1 at position 0, and no reverb.
 */
+void prepareSquareWithoutReverb (VorneloAudioProcessor& processor)
+{
+    setParameter (processor, "Wave Type", 6.0f);
+    setParameter (processor, "Anti-Aliasing", 0.0f);
+    setParameter (processor, "Reverb Mix", 0.0f);
+    processor.setRateAndBufferSizeDetails (44100.0, 256);
+    processor.prepareToPlay (44100.0, 256);
+}
+
 class BlockTest : public ::testing::Test
 {
 protected:
-    BlockTest()
-    {
-        setParameter (processor, "Wave Type", 6.0f);
-        setParameter (processor, "Anti-Aliasing", 0.0f);
-        setParameter (processor, "Reverb Mix", 0.0f);
-        processor.setRateAndBufferSizeDetails (44100.0, 256);
-        processor.prepareToPlay (44100.0, 256);
-    }
+    BlockTest() { prepareSquareWithoutReverb (processor); }
 
     juce::AudioBuffer<float> block (const Events& events, int numSamples = 256)
     {
@@ -439,11 +441,7 @@ TEST_F (BlockTest, NotesStartOnTheirSample)
 
     auto later = block ({ { 10, on (62) } });
     VorneloAudioProcessor alone;
-    setParameter (alone, "Wave Type", 6.0f);
-    setParameter (alone, "Anti-Aliasing", 0.0f);
-    setParameter (alone, "Reverb Mix", 0.0f);
-    alone.setRateAndBufferSizeDetails (44100.0, 256);
-    alone.prepareToPlay (44100.0, 256);
+    prepareSquareWithoutReverb (alone);
     juce::AudioBuffer<float> first (2, 256), second (2, 256);
     juce::MidiBuffer firstMidi, secondMidi;
     firstMidi.addEvent (on (60), 0);
@@ -468,11 +466,7 @@ TEST_F (BlockTest, TwoEventsAtOnePositionRenderNothingBetweenThem)
 TEST_F (BlockTest, VelocityZeroNoteOnIsANoteOff)
 {
     VorneloAudioProcessor other;
-    setParameter (other, "Wave Type", 6.0f);
-    setParameter (other, "Anti-Aliasing", 0.0f);
-    setParameter (other, "Reverb Mix", 0.0f);
-    other.setRateAndBufferSizeDetails (44100.0, 256);
-    other.prepareToPlay (44100.0, 256);
+    prepareSquareWithoutReverb (other);
 
     const auto a = block ({ { 0, on (60) }, { 100, off (60) } });
     juce::AudioBuffer<float> b (2, 256);
@@ -530,14 +524,8 @@ TEST_F (BlockTest, MessagesWithDamagedDataBytesAreIgnored)
     {
         VorneloAudioProcessor damaged, clean;
 
-        for (auto* p : { &damaged, &clean })
-        {
-            setParameter (*p, "Wave Type", 6.0f);
-            setParameter (*p, "Anti-Aliasing", 0.0f);
-            setParameter (*p, "Reverb Mix", 0.0f);
-            p->setRateAndBufferSizeDetails (44100.0, 256);
-            p->prepareToPlay (44100.0, 256);
-        }
+        prepareSquareWithoutReverb (damaged);
+        prepareSquareWithoutReverb (clean);
 
         juce::MidiBuffer withDamage, without;
         withDamage.addEvent (on (60), 0);
@@ -672,10 +660,7 @@ TEST_F (BlockTest, WithoutReverbTheOutputIsTheReverbsDryPath)
 TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
 {
     VorneloAudioProcessor plain;
-    setParameter (plain, "Wave Type", 6.0f);
-    setParameter (plain, "Anti-Aliasing", 0.0f);
-    setParameter (plain, "Reverb Mix", 0.0f);
-    plain.prepareToPlay (44100.0, 256);
+    prepareSquareWithoutReverb (plain);
     juce::AudioBuffer<float> unbent (2, 256);
     juce::MidiBuffer notes;
     notes.addEvent (on (60), 0);
