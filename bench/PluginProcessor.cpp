@@ -1,5 +1,5 @@
 #include "BenchmarkHelpers.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -200,7 +200,7 @@ static void snapshotUpdate (benchmark::State& state)
     const auto* id = automated[state.range (0)];
 
     VorneloAudioProcessor moving, still;
-    Parameter movingSnapshot, stillSnapshot;
+    Snapshot movingSnapshot, stillSnapshot;
     movingSnapshot.update (moving.valueTreeState, 48000.0f);
     stillSnapshot.update (still.valueTreeState, 48000.0f);
 

@@ -38,11 +38,11 @@ vornelo_add_binary_data (vornelo_assets
         ${PROJECT_SOURCE_DIR}/assets/images/website.png)
 
 add_library (vornelo_editor STATIC
-    source/EditorAssets.cpp
-    source/PlaybackControls.cpp
-    source/PresetSelector.cpp
-    source/PluginEditor.cpp
-    source/WaveTableComponent.cpp)
+    source/editor/EditorAssets.cpp
+    source/editor/PlaybackControls.cpp
+    source/editor/PresetSelector.cpp
+    source/editor/PluginEditor.cpp
+    source/editor/WaveDisplay.cpp)
 target_link_libraries (vornelo_editor PUBLIC vornelo_engine vornelo_assets)
 target_compile_definitions (vornelo_editor PRIVATE VORNELO_WEBSITE="${VORNELO_WEBSITE}")
 set_target_properties (vornelo_editor PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,4 +1,4 @@
-# The engine library: processor, parameters, containers, shapes, solver, voices and voice manager.
+# The engine library: containers, the simulation, voices, the voice pool and the processor.
 # It holds none of JUCE's compiled module code; each executable links exactly one copy of it,
 # the plug-in through its shared code and everything else through vornelo_juce.
 
@@ -23,23 +23,26 @@ vornelo_add_binary_data (vornelo_presets
     NAMESPACE VorneloPresets
     SOURCES "${PROJECT_SOURCE_DIR}/presets/bank.tsv" ${VORNELO_PRESET_STATES})
 
+# One library in layers, each a folder of source/ that includes only those before it: common
+# (lock-free hand-overs, lists), physics (the grid and its solver), voice, engine (the pool and
+# its bus), plugin (the processor the host talks to). The editor is a library of its own.
 add_library (vornelo_engine STATIC
-    source/BandLimitedTable.cpp
-    source/FactoryPresets.cpp
-    source/FaultCounter.cpp
-    source/GridTransform.cpp
-    source/OfflineRenderer.cpp
-    source/Parameter.cpp
-    source/PluginProcessor.cpp
-    source/SpectralOperator.cpp
-    source/SpectralOperatorBuilder.cpp
-    source/SpectralWave.cpp
-    source/SplitStep.cpp
-    source/StateReader.cpp
-    source/Vornelo.cpp
-    source/WaveMailbox.cpp
-    source/Wavetable.cpp
-    source/WavetableOscillator.cpp)
+    source/common/WaveMailbox.cpp
+    source/physics/GridTransform.cpp
+    source/physics/InitialShapes.cpp
+    source/physics/SpectralOperator.cpp
+    source/physics/SpectralOperatorBuilder.cpp
+    source/physics/SpectralWave.cpp
+    source/physics/SplitStep.cpp
+    source/physics/StepPhases.cpp
+    source/voice/BandLimitedTable.cpp
+    source/voice/Voice.cpp
+    source/engine/FaultCounter.cpp
+    source/engine/Snapshot.cpp
+    source/engine/VoicePool.cpp
+    source/plugin/FactoryPresets.cpp
+    source/plugin/PluginProcessor.cpp
+    source/plugin/StateReader.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
 target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE vornelo_presets Eigen3::Eigen)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)

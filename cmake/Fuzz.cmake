@@ -3,7 +3,7 @@
 
 foreach (target State Session LiveSession RenderInput VST3State)
     add_executable (vornelo_fuzz_${target} fuzz/${target}Fuzzer.cpp)
-    target_link_libraries (vornelo_fuzz_${target} PRIVATE vornelo_engine vornelo_juce)
+    target_link_libraries (vornelo_fuzz_${target} PRIVATE vornelo_render vornelo_juce)
     target_include_directories (vornelo_fuzz_${target} PRIVATE fuzz)
     target_link_options (vornelo_fuzz_${target} PRIVATE -fsanitize=fuzzer)
 endforeach()
@@ -14,9 +14,7 @@ target_compile_definitions (vornelo_fuzz_VST3State PRIVATE VORNELO_VST3_PATH="${
 target_include_directories (vornelo_fuzz_VST3State PRIVATE tests)
 add_dependencies (vornelo_fuzz_VST3State Vornelo_VST3)
 
-target_sources (vornelo_fuzz_RenderInput PRIVATE tools/RenderOptions.cpp)
-target_include_directories (vornelo_fuzz_RenderInput PRIVATE tools)
 
 # The eigen-decomposition of the simulation step is pure arithmetic on fixed-size matrices, checked
 # by the sanitizer build of the unit tests; here it would take most of every input's time.
-set_source_files_properties (source/SpectralOperator.cpp PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")
+set_source_files_properties (source/physics/SpectralOperator.cpp PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all")

@@ -25,7 +25,7 @@ juce_add_plugin (Vornelo
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${VORNELO_FORMATS})
 
-target_sources (Vornelo PRIVATE source/PluginEntry.cpp)
+target_sources (Vornelo PRIVATE source/plugin/PluginEntry.cpp)
 
 target_link_libraries (Vornelo
     PRIVATE

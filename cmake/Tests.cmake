@@ -4,27 +4,25 @@ find_package (GTest REQUIRED)
 include (GoogleTest)
 
 add_executable (vornelo_tests
-    tests/main.cpp
-    tests/AntiAliasing.cpp
-    tests/BandLimitedTable.cpp
-    tests/FactoryPresets.cpp
-    tests/FaultCounter.cpp
-    tests/GridTransform.cpp
-    tests/LinearGlide.cpp
-    tests/Lists.cpp
-    tests/LowPassFilter.cpp
-    tests/OutputSafety.cpp
-    tests/Parameter.cpp
-    tests/PluginProcessor.cpp
-    tests/SpectralOperator.cpp
-    tests/StateReader.cpp
-    tests/Vornelo.cpp
-    tests/Wavetable.cpp
-    tests/WavetableOscillator.cpp
-    tests/WavePicture.cpp
-    tools/WavePicture.cpp)
+    tests/support/main.cpp
+    tests/common/Lists.cpp
+    tests/physics/GridTransform.cpp
+    tests/physics/InitialShapes.cpp
+    tests/physics/SpectralOperator.cpp
+    tests/voice/AntiAliasing.cpp
+    tests/voice/BandLimitedTable.cpp
+    tests/voice/LowPassFilter.cpp
+    tests/voice/Voice.cpp
+    tests/engine/FaultCounter.cpp
+    tests/engine/LinearGlide.cpp
+    tests/engine/OutputSafety.cpp
+    tests/engine/Snapshot.cpp
+    tests/engine/VoicePool.cpp
+    tests/plugin/FactoryPresets.cpp
+    tests/plugin/PluginProcessor.cpp
+    tests/plugin/StateReader.cpp
+    tests/render/WavePicture.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
-target_include_directories (vornelo_tests PRIVATE tools)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 
@@ -33,7 +31,7 @@ get_target_property (VORNELO_VST3_PATH Vornelo_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property (VORNELO_LV2_PATH Vornelo_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property (VORNELO_LV2_URI Vornelo JUCE_LV2URI)
 
-add_executable (vornelo_hosting_tests tests/main.cpp tests/PluginHosting.cpp)
+add_executable (vornelo_hosting_tests tests/support/main.cpp tests/system/PluginHosting.cpp)
 target_link_libraries (vornelo_hosting_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 target_compile_definitions (vornelo_hosting_tests PRIVATE
     VORNELO_VST3_PATH="${VORNELO_VST3_PATH}"
@@ -43,69 +41,76 @@ add_dependencies (vornelo_hosting_tests Vornelo_VST3 Vornelo_LV2)
 gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
 add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
 
 # A JACK client that plays a note into the plug-in in jalv and records its outputs.
 pkg_check_modules (VORNELO_JACK REQUIRED IMPORTED_TARGET jack)
-add_executable (vornelo_jack_probe tests/JackProbe.cpp)
+add_executable (vornelo_jack_probe tests/system/JackProbe.cpp)
 target_link_libraries (vornelo_jack_probe PRIVATE PkgConfig::VORNELO_JACK)
 
 add_test (NAME LV2Bundle.RunsInJalvOnADummyJackServer
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}"
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/lv2-jalv.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}"
                   $<TARGET_FILE:vornelo_jack_probe>)
 set_tests_properties (LV2Bundle.RunsInJalvOnADummyJackServer PROPERTIES LABELS validator)
 
 add_test (NAME Install.LoadsFromATemporaryPrefix
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/install.sh" "${CMAKE_BINARY_DIR}" $<TARGET_FILE:vornelo_hosting_tests>)
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/install.sh" "${CMAKE_BINARY_DIR}" $<TARGET_FILE:vornelo_hosting_tests>)
 
 add_test (NAME VorneloRender.CommandLine
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 
 # The editor needs an X display: every test runs under a virtual one.
-add_executable (vornelo_editor_tests tests/main.cpp tests/PluginEditor.cpp)
+add_executable (vornelo_editor_tests tests/support/main.cpp tests/editor/PluginEditor.cpp)
 target_link_libraries (vornelo_editor_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 set_target_properties (vornelo_editor_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
 # What strict plug-in validators check, with the editor on a virtual display.
-add_executable (vornelo_validator_tests tests/main.cpp tests/Validator.cpp)
+add_executable (vornelo_validator_tests tests/support/main.cpp tests/system/Validator.cpp)
 target_link_libraries (vornelo_validator_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 set_target_properties (vornelo_validator_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_validator_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS validator)
 
 # Many threads at once, as hosts drive a plug-in; the test command also runs it under
 # ThreadSanitizer (build-tsan).
-add_executable (vornelo_stress_tests tests/main.cpp tests/ThreadStress.cpp)
+add_executable (vornelo_stress_tests tests/support/main.cpp tests/system/ThreadStress.cpp)
 target_link_libraries (vornelo_stress_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 set_target_properties (vornelo_stress_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh")
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
 
 add_test (NAME Standalone.OpensItsWindow
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/with-display.sh"
-                  bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh"
+                  bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
 
 # The audio thread's real-time safety: counts heap calls, locks, waits and sleeps with the C
 # library's own functions replaced, so it stays out of the sanitizer builds (they replace them
 # too); then runs again under strace, where any system call inside a block fails.
-add_executable (vornelo_realtime_tests tests/main.cpp tests/RealtimeSafety.cpp)
+add_executable (vornelo_realtime_tests tests/support/main.cpp tests/system/RealtimeSafety.cpp)
 target_link_libraries (vornelo_realtime_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 target_link_libraries (vornelo_realtime_tests PRIVATE ${CMAKE_DL_LIBS})
 gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS realtime)
 
 add_test (NAME RealtimeSafety.NoSystemCallInsideABlock
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)
 set_tests_properties (RealtimeSafety.NoSystemCallInsideABlock PROPERTIES LABELS realtime)
 
 # Every build of the vectorised kernels computes the same bits: a program printing fingerprints
 # of what they compute, run natively and on emulated processors without AVX-512 or AVX2.
-add_executable (vornelo_kernel_fingerprint tests/KernelFingerprint.cpp)
+add_executable (vornelo_kernel_fingerprint tests/system/KernelFingerprint.cpp)
 target_link_libraries (vornelo_kernel_fingerprint PRIVATE vornelo_engine vornelo_juce)
-add_executable (vornelo_variant_tests tests/main.cpp tests/KernelVariants.cpp)
+add_executable (vornelo_variant_tests tests/support/main.cpp tests/system/KernelVariants.cpp)
 target_link_libraries (vornelo_variant_tests PRIVATE vornelo_juce GTest::gtest)
 target_compile_definitions (vornelo_variant_tests PRIVATE VORNELO_KERNEL_FINGERPRINT="$<TARGET_FILE:vornelo_kernel_fingerprint>")
 add_dependencies (vornelo_variant_tests vornelo_kernel_fingerprint)
 gtest_discover_tests (vornelo_variant_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS variants)
+
+# Every test program finds the shared helpers (tests/support) and may render offline.
+foreach (program vornelo_tests vornelo_hosting_tests vornelo_editor_tests vornelo_validator_tests
+                 vornelo_stress_tests vornelo_realtime_tests vornelo_kernel_fingerprint vornelo_variant_tests)
+    target_include_directories (${program} PRIVATE tests)
+    target_link_libraries (${program} PRIVATE vornelo_render)
+endforeach()

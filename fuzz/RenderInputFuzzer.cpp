@@ -3,7 +3,7 @@
 // crash; what is accepted is within the documented ranges.
 
 #include "FuzzHelpers.h"
-#include "RenderOptions.h"
+#include "render/RenderOptions.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // state the plug-in then holds restores to itself.
 
 #include "FuzzHelpers.h"
-#include "HostedFaults.h"
+#include "support/HostedFaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,12 +1,12 @@
 // vornelo-render: plays a Standard MIDI File through Vornelo and writes the sound to a WAV file
 // (32-bit float, stereo), optionally with a picture of the waveform and spectrogram.
 
-#include "FactoryPresets.h"
-#include "OfflineRenderer.h"
-#include "PluginProcessor.h"
-#include "RenderOptions.h"
-#include "StateReader.h"
-#include "WavePicture.h"
+#include "plugin/FactoryPresets.h"
+#include "render/OfflineRenderer.h"
+#include "plugin/PluginProcessor.h"
+#include "render/RenderOptions.h"
+#include "plugin/StateReader.h"
+#include "render/WavePicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,0 +1,35 @@
+#include "editor/PlaybackControls.h"
+
+#include "editor/EditorAssets.h"
+
+AntiAliasingSwitch::AntiAliasingSwitch (VorneloAudioProcessor& processor)
+    : juce::ToggleButton ("Anti-alias")
+{
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.valueTreeState, "Anti-Aliasing", *this);
+}
+
+AntiAliasingSwitch::~AntiAliasingSwitch()
+{
+    attachment.reset();
+}
+
+BendRangeKnob::BendRangeKnob (VorneloAudioProcessor& processor)
+    : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight)
+{
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState, "Pitch Bend Range", *this);
+    setTextValueSuffix (" st");
+
+    // The arc's track in the widget colour of the sliders, so that the knob shows at any value.
+    setColour (juce::Slider::rotarySliderOutlineColourId, EditorColours::widgetBackground);
+}
+
+BendRangeKnob::~BendRangeKnob()
+{
+    attachment.reset();
+}
+
+void BendRangeKnob::resized()
+{
+    juce::Slider::resized();
+    setTextBoxStyle (juce::Slider::TextBoxRight, false, juce::jmax (getWidth() - getHeight(), 0), getHeight());
+}

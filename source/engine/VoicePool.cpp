@@ -1,0 +1,423 @@
+#include "engine/VoicePool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// MIDI data bytes are seven bits, but a damaged stream can carry any byte: the note lists
+// keep room for every value, each note at most once.
+constexpr size_t noteListCapacity = 256;
+}
+
+VoicePool::VoicePool (Snapshot* snapshot)
+    : snapshot (snapshot),
+      voices (maximumVoices, [this, snapshot] (size_t) { return Voice (snapshot, &faults); })
+{
+    activeVoices.reserve (maximumVoices);
+    freeVoices.reserve (maximumVoices);
+    stolenNotes.reserve (noteListCapacity);
+    sustainedNotes.reserve (noteListCapacity);
+}
+
+void VoicePool::prepareToPlay (float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    reverb.setSampleRate ((double) sampleRate);
+
+    const auto glideLength = (int) std::lround (glideSeconds * (double) sampleRate);
+    for (auto* glide : { &gainGlide, &filterFrequencyGlide, &stereoizeGlide })
+        glide->setLength (glideLength);
+
+    snapGlides = true;
+    operators.start();
+    resetVoices();
+    updateOperator (true);
+}
+
+void VoicePool::resetVoices()
+{
+    displayedVoice = nullptr;
+    displayQueueLength = 0;
+    activeVoices.clear();
+    freeVoices.clear();
+
+    numberOfVoices = wantedVoices();
+    size_t index = 0;
+
+    voices.forEach ([this, &index] (Voice& voice)
+    {
+        voice.reset();
+        voice.sampleRate = sampleRate;
+        voice.setPitchBend (pitchBend);
+
+        if (index++ < numberOfVoices)
+            freeVoices.append (&voice);
+    });
+
+    stolenNotes.clear();
+    sustainedNotes.clear();
+    reverb.reset();
+    publishDisplayedVoice();
+}
+
+size_t VoicePool::wantedVoices() const noexcept
+{
+    const auto wanted = snapshot->numberOfVoices;
+    return (size_t) juce::jlimit (1.0f, (float) maximumVoices, std::isfinite (wanted) ? wanted : 1.0f);
+}
+
+SpectralOperator::Key VoicePool::operatorKey() const noexcept
+{
+    SpectralOperator::Key key;
+    key.potential = snapshot->potential;
+    key.timestep = snapshot->timestep;
+    return key;
+}
+
+void VoicePool::updateOperator (bool buildNow)
+{
+    const auto* op = operators.operatorFor (operatorKey(), buildNow);
+
+    voices.forEach ([op, buildNow] (Voice& voice)
+    {
+        voice.setPreStartMayWait (! buildNow);
+        voice.useOperator (op);
+    });
+
+    operators.releasePrevious();
+}
+
+void VoicePool::noteOn (int note, int velocity)
+{
+    sustainedNotes.eraseItem (note);
+
+    Voice* voice = nullptr;
+
+    for (size_t i = 0; i < activeVoices.size(); ++i)
+    {
+        if (activeVoices[i]->note == note)
+        {
+            voice = activeVoices[i];
+            activeVoices.eraseAt (i);
+            break;
+        }
+    }
+
+    if (voice == nullptr && freeVoices.size() > 0)
+    {
+        voice = freeVoices[0];
+        freeVoices.eraseAt (0);
+    }
+
+    if (voice == nullptr)
+    {
+        if (activeVoices.size() == 0)
+            return; // no voices: the host has not prepared the processor yet
+
+        voice = activeVoices[0];
+        activeVoices.eraseAt (0);
+
+        // A note stolen again moves to the top of the stack instead of standing in it twice.
+        stolenNotes.eraseItem (voice->note);
+        stolenNotes.append (voice->note);
+    }
+
+    activeVoices.append (voice);
+    voice->noteOn (note, velocity);
+
+    if (displayedVoice == nullptr)
+        displayedVoice = voice;
+    else
+        appendToDisplayQueue (voice);
+
+    publishDisplayedVoice();
+}
+
+void VoicePool::releaseNote (int note)
+{
+    if (sustainPedalDown)
+    {
+        // A repeated note-off under the pedal is deferred once.
+        sustainedNotes.eraseItem (note);
+        sustainedNotes.append (note);
+    }
+    else
+    {
+        noteOff (note);
+    }
+}
+
+void VoicePool::noteOff (int note)
+{
+    stolenNotes.eraseItem (note);
+
+    // A voice moved to the end is met again but no longer plays `note`.
+    for (size_t i = 0; i < activeVoices.size();)
+    {
+        auto* voice = activeVoices[i];
+
+        if (voice->note != note)
+        {
+            ++i;
+            continue;
+        }
+
+        if (stolenNotes.size() > 0)
+        {
+            const auto stolen = stolenNotes[stolenNotes.size() - 1];
+            stolenNotes.eraseItem (stolen);
+            removeFromDisplayQueue (voice);
+
+            activeVoices.eraseAt (i);
+            activeVoices.append (voice);
+            voice->noteOn (stolen, 127);
+
+            if (displayedVoice != nullptr)
+                appendToDisplayQueue (voice);
+            else
+                displayedVoice = voice;
+        }
+        else
+        {
+            voice->envelopeState = Release;
+            freeVoices.append (voice);
+            removeFromDisplayQueue (voice);
+
+            if (displayedVoice == voice)
+            {
+                displayedVoice = nullptr;
+                showNextSoundingVoice();
+            }
+
+            activeVoices.eraseAt (i);
+        }
+    }
+
+    publishDisplayedVoice();
+}
+
+void VoicePool::setSustainPedal (bool down)
+{
+    if (down)
+    {
+        sustainPedalDown = true;
+        return;
+    }
+
+    sustainPedalDown = false;
+
+    for (size_t i = 0; i < sustainedNotes.size(); ++i)
+        noteOff (sustainedNotes[i]);
+
+    sustainedNotes.clear();
+}
+
+void VoicePool::allNotesOff()
+{
+    for (size_t i = 0; i < activeVoices.size(); ++i)
+    {
+        activeVoices[i]->envelopeState = Release;
+        freeVoices.append (activeVoices[i]);
+    }
+
+    displayedVoice = nullptr;
+    displayQueueLength = 0;
+    publishDisplayedVoice();
+
+    activeVoices.clear();
+    stolenNotes.clear();
+}
+
+void VoicePool::allSoundOff()
+{
+    voices.forEach ([] (Voice& voice) { voice.silence(); });
+
+    for (size_t i = 0; i < activeVoices.size(); ++i)
+        freeVoices.append (activeVoices[i]);
+
+    activeVoices.clear();
+    stolenNotes.clear();
+    sustainedNotes.clear();
+    displayedVoice = nullptr;
+    displayQueueLength = 0;
+    publishDisplayedVoice();
+    reverb.reset();
+}
+
+void VoicePool::resetAllControllers()
+{
+    setSustainPedal (false);
+    setPitchWheel (8192);
+}
+
+void VoicePool::setPitchWheel (int position)
+{
+    pitchWheel = juce::jlimit (0, 16383, position);
+    applyPitchBend();
+}
+
+void VoicePool::applyPitchBend() noexcept
+{
+    // Full down (0) and full up (16383) both reach the whole range.
+    const auto offset = (double) (pitchWheel - 8192);
+    const auto share = offset < 0.0 ? offset / 8192.0 : offset / 8191.0;
+    const auto range = std::isfinite (snapshot->pitchBendRange) ? (double) snapshot->pitchBendRange : 0.0;
+    const auto ratio = (float) std::exp2 (share * range / 12.0);
+
+    if (ratio == pitchBend)
+        return;
+
+    pitchBend = ratio;
+    voices.forEach ([ratio] (Voice& voice) { voice.setPitchBend (ratio); });
+}
+
+void VoicePool::followSnapshot()
+{
+    const auto& p = *snapshot;
+    const auto stereoize = p.stereoize;
+
+    if (snapGlides)
+    {
+        gainGlide.snapTo (p.gain);
+        filterFrequencyGlide.snapTo (p.filterFrequency);
+        stereoizeGlide.snapTo (stereoize);
+        snapGlides = false;
+    }
+    else
+    {
+        gainGlide.setTarget (p.gain);
+        filterFrequencyGlide.setTarget (p.filterFrequency);
+        stereoizeGlide.setTarget (stereoize);
+    }
+
+    applyPitchBend();
+}
+
+void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    if (start >= end)
+        return;
+
+    // While a setting glides, samples render in short runs with its value sample by sample; the
+    // rest renders with the snapshot's values. Which samples glide depends on the settings' history
+    // alone, never on where blocks end.
+    while (start < end && (gainGlide.isMoving() || filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving()))
+    {
+        const auto longest = std::max ({ gainGlide.remainingSamples(), filterFrequencyGlide.remainingSamples(), stereoizeGlide.remainingSamples() });
+        const auto run = std::min ({ end - start, longest, glideRun });
+        renderGliding (buffer, start, start + run);
+        start += run;
+    }
+
+    if (start < end)
+    {
+        renderVoices (buffer, start, end);
+
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        const auto gain = snapshot->gain;
+
+        for (int k = start; k < end; ++k)
+        {
+            left[k] *= gain;
+            right[k] *= gain;
+        }
+    }
+
+    // A shown voice whose release has ended gives way to the next one still sounding.
+    if (displayedVoice != nullptr && displayedVoice->envelopeState == Idle)
+    {
+        displayedVoice = nullptr;
+        showNextSoundingVoice();
+        publishDisplayedVoice();
+    }
+}
+
+void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
+    struct Span { float* left; float* right; int start, end; } span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
+    voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
+}
+
+void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    float gains[glideRun], frequencies[glideRun], stereoize[glideRun];
+    const auto length = end - start;
+
+    for (int k = 0; k < length; ++k)
+    {
+        gains[k] = gainGlide.next();
+        frequencies[k] = filterFrequencyGlide.next();
+        stereoize[k] = stereoizeGlide.next();
+    }
+
+    struct Span { float* left; float* right; int start, end; Voice::Glides glides; };
+    Span span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
+    voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end, &s->glides); });
+
+    for (int k = 0; k < length; ++k)
+    {
+        span.left[start + k] *= gains[k];
+        span.right[start + k] *= gains[k];
+    }
+}
+
+VoicePool::Activity VoicePool::getActivity() const noexcept
+{
+    Activity total;
+
+    for (size_t i = 0; i < maximumVoices; ++i)
+    {
+        const auto& voice = voices[i].getActivity();
+        total.steppingSpans += voice.steppingSpans;
+        total.spectralSpans += voice.spectralSpans;
+        total.spectralPublishes += voice.spectralPublishes;
+    }
+
+    total.operatorsHandedOver = operators.operatorsHandedOver();
+    return total;
+}
+
+const Voice* VoicePool::getDisplayedVoice() const noexcept
+{
+    const auto index = displayedVoiceIndex.load (std::memory_order_acquire);
+    return index >= 0 ? &voices[(size_t) index] : nullptr;
+}
+
+void VoicePool::showNextSoundingVoice() noexcept
+{
+    size_t taken = 0;
+
+    while (taken < displayQueueLength && displayedVoice == nullptr)
+    {
+        auto* next = displayQueue[taken++];
+
+        if (next != nullptr && next->envelopeState != Idle)
+            displayedVoice = next;
+    }
+
+    std::move (displayQueue.begin() + (std::ptrdiff_t) taken, displayQueue.begin() + (std::ptrdiff_t) displayQueueLength, displayQueue.begin());
+    displayQueueLength -= taken;
+}
+
+void VoicePool::publishDisplayedVoice() noexcept
+{
+    const auto index = displayedVoice != nullptr ? (int) (displayedVoice - &voices[0]) : -1;
+    displayedVoiceIndex.store (index, std::memory_order_release);
+}
+
+void VoicePool::appendToDisplayQueue (Voice* voice) noexcept
+{
+    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
+
+    if (std::find (displayQueue.begin(), end, voice) == end && displayQueueLength < displayQueue.size())
+        displayQueue[displayQueueLength++] = voice;
+}
+
+void VoicePool::removeFromDisplayQueue (Voice* voice) noexcept
+{
+    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
+    displayQueueLength = (size_t) (std::remove (displayQueue.begin(), end, voice) - displayQueue.begin());
+}

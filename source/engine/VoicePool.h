@@ -1,0 +1,156 @@
+#pragma once
+
+#include "engine/FaultCounter.h"
+#include "engine/LinearGlide.h"
+#include "common/Lists.h"
+#include "engine/Snapshot.h"
+#include "physics/SpectralOperatorBuilder.h"
+#include "voice/Voice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+/** The voice manager: a fixed pool of voices assigned to notes with retrigger, stealing and
+    hand-back, a sustain pedal, the master gain, the reverb, and the choice of the voice the
+    wave display shows.
+
+    Everything runs on the audio thread, except prepareToPlay, which the host calls while no
+    audio runs. The pool holds the largest number of voices from construction on, so that
+    nothing on the audio thread allocates, waits or locks; the display reads its choice of voice
+    from one atomic.
+*/
+class VoicePool
+{
+public:
+    static constexpr size_t maximumVoices = 64;
+
+    explicit VoicePool (Snapshot* snapshot);
+
+    /** Prepares for sampleRate (Hz) and takes the snapshot's number of voices: every sounding
+        note stops, the reverb is cleared; only the pedal state survives. Builds the simulation's
+        operator for the snapshot and starts the thread that builds later ones.
+    */
+    void prepareToPlay (float sampleRate);
+
+    /** The same without preparing the reverb or the operator builder: audio thread. */
+    void resetVoices();
+
+    /** Audio thread, at the start of a block: fetches the decomposed step for the snapshot's
+        potential and step length (built at once if `buildNow`) and hands it to every voice.
+    */
+    void updateOperator (bool buildNow);
+
+    /** Starts a note (velocity 1 ... 127) on the voice already playing it, else the voice free the
+        longest, else the oldest sounding voice, whose note is remembered as stolen.
+    */
+    void noteOn (int note, int velocity);
+
+    /** A MIDI note-off: deferred while the sustain pedal is down. */
+    void releaseNote (int note);
+
+    /** Releases the voice of `note` now, or hands it to the most recently stolen note. */
+    void noteOff (int note);
+
+    void setSustainPedal (bool down);
+    void allNotesOff();
+
+    /** All Sound Off: every voice silent from now on, and the reverb's tail cleared. */
+    void allSoundOff();
+
+    /** Reset All Controllers: the pedal goes up and the pitch wheel back to its centre. */
+    void resetAllControllers();
+
+    /** A pitch-wheel position, 0 ... 16383 with 8192 the centre: every voice bends from now on
+        by up to the snapshot's pitch-bend range, full down to full up.
+    */
+    void setPitchWheel (int position);
+
+    /** Audio thread, at the start of a block: the smoothed settings head for the snapshot's
+        values, and the bend follows its range.
+    */
+    void followSnapshot();
+
+    /** Gain, filter frequency and stereoize glide over this long to a new value. */
+    static constexpr double glideSeconds = 0.02;
+
+    /** Samples rendered in one run while a setting glides. */
+    static constexpr int glideRun = 64;
+
+    /** Adds every voice's output for samples start <= k < end to channels 0 and 1 of the buffer
+        and applies the gain to that span.
+    */
+    void render (juce::AudioBuffer<float>& buffer, int start, int end);
+
+    size_t getNumberOfVoices() const noexcept { return numberOfVoices; }
+
+    /** The voices the snapshot asks for, within 1 ... maximumVoices (1 for a value that is not a number). */
+    size_t wantedVoices() const noexcept;
+
+    /** What the pool has done since construction, summed over its voices: spans rendered in each
+        form, waves formed for the display from spectral form, and operators the builder thread
+        made that the audio thread took into use. Any thread; the counts lag by at most a span.
+    */
+    struct Activity
+    {
+        uint64_t steppingSpans = 0;
+        uint64_t spectralSpans = 0;
+        uint64_t spectralPublishes = 0;
+        uint64_t operatorsHandedOver = 0;
+    };
+
+    Activity getActivity() const noexcept;
+
+    /** Any thread: the voice the wave display shows, or nullptr. Voices live as long as the
+        engine, so the pointer stays valid; read the wave through readPublishedWave.
+    */
+    const Voice* getDisplayedVoice() const noexcept;
+
+    bool sustainPedalDown = false;
+    Snapshot* snapshot;
+
+    /** Faults before the output safety stage: the voices count their filter states here, the
+        processor the blocks that reach the stage. Declared before the voices, which point to it.
+    */
+    FaultCounter faults;
+
+    float sampleRate = 44100.0f;                  // Hz, of the last prepareToPlay
+    list<Voice> voices;        // maximumVoices; the first numberOfVoices play
+    mutable_list<Voice*> activeVoices;
+    mutable_list<Voice*> freeVoices;
+
+    // The display selection (audio thread): the voice shown, then those waiting their turn.
+    Voice* displayedVoice = nullptr;
+    std::array<Voice*, maximumVoices> displayQueue {};
+    size_t displayQueueLength = 0;
+
+    mutable_list<int> stolenNotes;                // a stack, newest last; each note once
+    mutable_list<int> sustainedNotes;             // note-offs deferred by the pedal, in arrival order; each note once
+    juce::Reverb reverb;
+
+    SpectralOperatorBuilder operators;
+
+private:
+    void removeFromDisplayQueue (Voice* voice) noexcept;
+    void appendToDisplayQueue (Voice* voice) noexcept;
+    void showNextSoundingVoice() noexcept;
+    void publishDisplayedVoice() noexcept;
+    SpectralOperator::Key operatorKey() const noexcept;
+    void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
+    void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
+    void applyPitchBend() noexcept;
+
+    // The settings that glide, what they head for being the snapshot's; snapped to it when the
+    // engine is prepared.
+    LinearGlide gainGlide, filterFrequencyGlide, stereoizeGlide;
+    bool snapGlides = true;
+
+    int pitchWheel = 8192;
+    float pitchBend = 1.0f;                       // frequency factor the voices play at
+
+    size_t numberOfVoices = 0;
+    std::atomic<int> displayedVoiceIndex { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE (VoicePool)
+};

@@ -1,0 +1,314 @@
+#include "physics/SpectralOperator.h"
+
+#include "common/Vectorised.h"
+
+#include <Eigen/Eigenvalues>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int N = Grid::size;
+constexpr double twoPi = 6.283185307179586476925;
+
+using ComplexMatrix = Eigen::Matrix<std::complex<double>, Eigen::Dynamic, Eigen::Dynamic>;
+
+std::complex<double> unitPhase (float angle)
+{
+    return { std::cos ((double) angle), std::sin ((double) angle) };
+}
+
+/** Hermitian eigenvalues closer than this are treated as one cluster, and separated by the
+    skew-Hermitian part of the step.
+*/
+constexpr double clusterTolerance = 1.0e-8;
+
+VORNELO_VECTORISED
+void accumulateConjugateRow (double* __restrict cr, double* __restrict ci, const double* __restrict qr, const double* __restrict qi, double pr, double pi) noexcept
+{
+    for (int j = 0; j < N; ++j)
+    {
+        cr[j] += qr[j] * pr + qi[j] * pi;
+        ci[j] += qr[j] * pi - qi[j] * pr;
+    }
+}
+
+constexpr int lanes = 8;
+
+template <typename T>
+T sumLanes (const T* lane) noexcept
+{
+    return ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+}
+
+/** Row times coefficients, summed in eight lanes and then in a fixed order. */
+template <typename T>
+std::complex<T> dotRowLanes (const T* __restrict qr, const T* __restrict qi, const T* __restrict cr, const T* __restrict ci) noexcept
+{
+    T sr[lanes] {}, si[lanes] {};
+
+    for (int j = 0; j < N; j += lanes)
+    {
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto k = j + l;
+            sr[l] += qr[k] * cr[k] - qi[k] * ci[k];
+            si[l] += qr[k] * ci[k] + qi[k] * cr[k];
+        }
+    }
+
+    return { sumLanes (sr), sumLanes (si) };
+}
+
+VORNELO_VECTORISED
+std::complex<double> dotRow (const double* qr, const double* qi, const double* cr, const double* ci) noexcept
+{
+    return dotRowLanes (qr, qi, cr, ci);
+}
+
+VORNELO_VECTORISED
+std::complex<float> dotRow (const float* qr, const float* qi, const float* cr, const float* ci) noexcept
+{
+    return dotRowLanes (qr, qi, cr, ci);
+}
+} // namespace
+
+bool SpectralOperator::Key::operator== (const Key& other) const noexcept
+{
+    // Bitwise: a NaN potential must match itself, or an operator would be rebuilt forever.
+    return std::memcmp (&timestep, &other.timestep, sizeof (float)) == 0
+        && std::memcmp (potential.data(), other.potential.data(), sizeof (potential)) == 0;
+}
+
+std::vector<std::complex<double>> SpectralOperator::stepMatrix (const Key& key)
+{
+    // U = F^-1 diag (K) F diag (P) is a circulant times the diagonal P: U[i][j] = g (i - j) P_j,
+    // g (d) = (1/N) sum_q K_q exp (2 pi i q d / N).
+    std::array<std::complex<double>, N> kinetic {}, potential {}, circulant {};
+
+    // The solver's own single-precision angles, turned into unit-modulus phases in double.
+    for (int q = 0; q < N; ++q)
+    {
+        const auto m = (float) (q < N / 2 ? q : N - q);
+        const auto unit = 6.2831855f / (float) N;
+        const auto k0 = unit * unit * key.timestep;
+        kinetic[(size_t) q] = unitPhase ((k0 * m) * m);
+    }
+
+    for (int j = 0; j < N; ++j)
+        potential[(size_t) j] = unitPhase (key.potential[(size_t) j] * key.timestep);
+
+    for (int d = 0; d < N; ++d)
+    {
+        std::complex<double> sum = 0.0;
+
+        for (int q = 0; q < N; ++q)
+        {
+            const auto angle = twoPi * (double) ((q * d) % N) / (double) N;
+            sum += kinetic[(size_t) q] * std::complex<double> (std::cos (angle), std::sin (angle));
+        }
+
+        circulant[(size_t) d] = sum / (double) N;
+    }
+
+    std::vector<std::complex<double>> u ((size_t) (N * N));
+
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            u[(size_t) (i * N + j)] = circulant[(size_t) ((i - j + N) % N)] * potential[(size_t) j];
+
+    return u;
+}
+
+SpectralOperator::SpectralOperator (const Key& k)
+    : key (k)
+{
+    const auto entries = stepMatrix (key);
+    ComplexMatrix u (N, N);
+
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            u (i, j) = entries[(size_t) (i * N + j)];
+
+    // U is normal: its Hermitian part (eigenvalues cos theta) and skew part (sin theta) commute
+    // and share U's eigenvectors. Diagonalise the first; where its eigenvalues coincide (theta
+    // and -theta), the second tells the vectors apart.
+    const ComplexMatrix hermitian = (u + u.adjoint()) * 0.5;
+    const ComplexMatrix skew = (u - u.adjoint()) * std::complex<double> (0.0, -0.5);
+
+    Eigen::SelfAdjointEigenSolver<ComplexMatrix> first (hermitian);
+    ComplexMatrix q = first.eigenvectors();
+    const auto& values = first.eigenvalues();
+
+    for (int start = 0; start < N;)
+    {
+        auto end = start + 1;
+        while (end < N && values (end) - values (end - 1) < clusterTolerance)
+            ++end;
+
+        if (end - start > 1)
+        {
+            const ComplexMatrix block = q.middleCols (start, end - start);
+            const ComplexMatrix projected = block.adjoint() * skew * block;
+            Eigen::SelfAdjointEigenSolver<ComplexMatrix> second (projected);
+            q.middleCols (start, end - start) = block * second.eigenvectors();
+        }
+
+        start = end;
+    }
+
+    // theta from the eigenvalue's argument, so that |lambda| = 1 exactly.
+    const ComplexMatrix uq = u * q;
+
+    for (int j = 0; j < N; ++j)
+        theta[(size_t) j] = std::arg (q.col (j).dot (uq.col (j)));
+
+    // The unitary transform F, for the momentum-space rows F Q.
+    ComplexMatrix f (N, N);
+    const auto scale = 1.0 / std::sqrt ((double) N);
+
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c)
+        {
+            const auto angle = -twoPi * (double) ((r * c) % N) / (double) N;
+            f (r, c) = std::complex<double> (std::cos (angle), std::sin (angle)) * scale;
+        }
+
+    const ComplexMatrix fq = f * q;
+
+    for (auto& packed : packedRows)
+        packed.rows.resize ((size_t) (2 * N * N));
+
+    basisReal.resize ((size_t) (N * N));
+    basisImag.resize ((size_t) (N * N));
+    positionRowsReal.resize ((size_t) (N * N));
+    positionRowsImag.resize ((size_t) (N * N));
+    momentumRowsReal.resize ((size_t) (N * N));
+    momentumRowsImag.resize ((size_t) (N * N));
+
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            const auto index = (size_t) (i * N + j);
+            basisReal[index] = q (i, j).real();
+            basisImag[index] = q (i, j).imag();
+            positionRowsReal[index] = (float) q (i, j).real();
+            positionRowsImag[index] = (float) q (i, j).imag();
+            momentumRowsReal[index] = (float) fq (i, j).real();
+            momentumRowsImag[index] = (float) fq (i, j).imag();
+        }
+    }
+}
+
+void SpectralOperator::toCoefficients (const std::complex<float>* wave, double* real, double* imag) const noexcept
+{
+    std::fill (real, real + N, 0.0);
+    std::fill (imag, imag + N, 0.0);
+
+    for (int i = 0; i < N; ++i)
+        accumulateConjugateRow (real, imag, basisReal.data() + i * N, basisImag.data() + i * N,
+                                (double) wave[i].real(), (double) wave[i].imag());
+}
+
+void SpectralOperator::toWave (const double* real, const double* imag, std::complex<float>* wave) const noexcept
+{
+    for (int i = 0; i < N; ++i)
+    {
+        const auto value = dotRow (basisReal.data() + i * N, basisImag.data() + i * N, real, imag);
+        wave[i] = { (float) value.real(), (float) value.imag() };
+    }
+}
+
+void SpectralOperator::toWave (const float* real, const float* imag, bool momentumSpace, std::complex<float>* wave) const noexcept
+{
+    for (int i = 0; i < N; ++i)
+        wave[i] = dotRow (rowReal (momentumSpace, i), rowImag (momentumSpace, i), real, imag);
+}
+
+const SpectralOperator::PackedRows* SpectralOperator::acquireRows (const uint8_t* index, int count, bool momentumSpace) const noexcept
+{
+    ++packedRowUses;
+    PackedRows* free = nullptr;
+
+    for (auto& packed : packedRows)
+    {
+        if (packed.count == count && packed.momentumSpace == momentumSpace && packed.lastUse != 0
+            && std::equal (index, index + count, packed.index.begin()))
+        {
+            ++packed.users;
+            packed.lastUse = packedRowUses;
+            return &packed;
+        }
+
+        if (packed.users == 0 && (free == nullptr || packed.lastUse < free->lastUse))
+            free = &packed;
+    }
+
+    if (free == nullptr)
+        return nullptr;
+
+    std::copy (index, index + count, free->index.begin());
+    free->count = count;
+    free->momentumSpace = momentumSpace;
+
+    for (int p = 0; p < N; ++p)
+    {
+        const auto* re = rowReal (momentumSpace, p);
+        const auto* im = rowImag (momentumSpace, p);
+        auto* row = free->rows.data() + 2 * N * p;
+
+        for (int k = 0; k < count; ++k)
+        {
+            row[k] = re[index[k]];
+            row[N + k] = im[index[k]];
+        }
+    }
+
+    free->users = 1;
+    free->lastUse = packedRowUses;
+    return free;
+}
+
+void SpectralOperator::releaseRows (const PackedRows* rows) const noexcept
+{
+    for (auto& packed : packedRows)
+        if (&packed == rows && packed.users > 0)
+            --packed.users;
+}
+
+const SpectralOperator::Rotation& SpectralOperator::rotation (uint64_t steps) const noexcept
+{
+    ++rotationUses;
+    auto* oldest = &rotations[0];
+
+    for (auto& r : rotations)
+    {
+        if (r.lastUse != 0 && r.steps == steps)
+        {
+            r.lastUse = rotationUses;
+            return r;
+        }
+
+        if (r.lastUse < oldest->lastUse)
+            oldest = &r;
+    }
+
+    auto& r = *oldest;
+    r.steps = steps;
+    r.lastUse = rotationUses;
+
+    for (size_t j = 0; j < (size_t) N; ++j)
+    {
+        // steps * theta reduced in double: exact enough for any count a session reaches.
+        const auto angle = std::fmod ((double) steps * theta[j], twoPi);
+        r.exactReal[j] = std::cos (angle);
+        r.exactImag[j] = std::sin (angle);
+        r.real[j] = (float) r.exactReal[j];
+        r.imag[j] = (float) r.exactImag[j];
+    }
+
+    return r;
+}

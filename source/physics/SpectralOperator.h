@@ -1,0 +1,111 @@
+#pragma once
+
+#include "physics/Grid.h"
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** One simulation step, decomposed: U = Q diag (exp (i theta)) Q^H.
+
+    For a fixed potential and step length the split step (see Voice::doTimestep)
+    is one fixed unitary 128 x 128 matrix U. A voice that holds its wave as coefficients
+    c = Q^H psi advances k steps by multiplying each c_j by exp (i k theta_j), whatever k is, and
+    reads grid point i as row i of Q times c (row i of F Q in momentum space, F the unitary
+    transform). That makes the cost of a sample independent of the simulation speed.
+
+    Built off the audio thread (it allocates and takes some milliseconds); immutable after that,
+    apart from the cache of rotation tables, which only the audio thread that owns the operator
+    touches.
+*/
+class SpectralOperator
+{
+public:
+    static constexpr int size = Grid::size;
+
+    /** What an operator is built from: the snapshot's potential and step length. */
+    struct Key
+    {
+        std::array<float, size> potential {};
+        float timestep = 0.0f;             // simulated seconds per step
+
+        bool operator== (const Key& other) const noexcept;
+        bool operator!= (const Key& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Decomposes the step for `key`. The phase angles are exactly the single-precision angles
+        of the stepping solver; everything after them is computed in double precision.
+    */
+    explicit SpectralOperator (const Key& key);
+
+    /** The step matrix in position space, U[i][j] at i * 128 + j, in double precision: the
+        reference the decomposition is checked against.
+    */
+    static std::vector<std::complex<double>> stepMatrix (const Key& key);
+
+    /** Coefficients of a position-space wave: c = Q^H psi. */
+    void toCoefficients (const std::complex<float>* wave, double* real, double* imag) const noexcept;
+
+    /** The position-space wave of coefficients: psi = Q c. */
+    void toWave (const double* real, const double* imag, std::complex<float>* wave) const noexcept;
+
+    /** The wave of single-precision coefficients, read through the float rows of position or
+        momentum space.
+    */
+    void toWave (const float* real, const float* imag, bool momentumSpace, std::complex<float>* wave) const noexcept;
+
+    /** exp (i steps theta_j) for every j, in single and double precision, the angle steps * theta_j
+        reduced in double. Cached for the few step counts a voice meets; audio thread only.
+    */
+    struct Rotation
+    {
+        uint64_t steps = 0;
+        alignas (64) std::array<float, size> real {};
+        alignas (64) std::array<float, size> imag {};
+        std::array<double, size> exactReal {};
+        std::array<double, size> exactImag {};
+        uint64_t lastUse = 0;
+    };
+
+    const Rotation& rotation (uint64_t steps) const noexcept;
+
+    /** Row `point` of Q (position space) or of F Q (momentum space), real and imaginary parts. */
+    const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * size; }
+    const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * size; }
+
+    /** The rows of Q (or F Q) restricted to a set of eigenvectors, packed: row p holds the set's
+        real parts from p * 2 * size on, then its imaginary parts. Voices whose waves have the same
+        set (those that play the same sound) share one: it is packed once and stays in cache.
+    */
+    struct PackedRows
+    {
+        std::array<uint8_t, size> index {};
+        int count = 0;
+        bool momentumSpace = false;
+        std::vector<float> rows;
+        int users = 0;
+        uint64_t lastUse = 0;
+    };
+
+    /** Audio thread: the packed rows for the first `count` entries of `index`, shared with every
+        other voice that asks for the same, or nullptr when every slot is held by other sets.
+        Give it back with releaseRows.
+    */
+    const PackedRows* acquireRows (const uint8_t* index, int count, bool momentumSpace) const noexcept;
+    void releaseRows (const PackedRows* rows) const noexcept;
+
+    const Key key;
+    std::array<double, size> theta {};          // eigenphases, radians in (-pi, pi]
+
+private:
+    std::vector<double> basisReal, basisImag;    // Q, row-major
+    std::vector<float> positionRowsReal, positionRowsImag, momentumRowsReal, momentumRowsImag;
+
+    mutable std::array<Rotation, 8> rotations;
+    mutable uint64_t rotationUses = 0;
+
+    mutable std::array<PackedRows, 4> packedRows;
+    mutable uint64_t packedRowUses = 0;
+};

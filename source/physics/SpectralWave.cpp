@@ -1,0 +1,373 @@
+#include "physics/SpectralWave.h"
+
+#include "common/Vectorised.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int lanes = 8;
+constexpr double twoPi = 6.283185307179586476925;
+
+// Eight floats as one value: every instruction set the kernel is built for computes these
+// lane by lane, in the same order, so the results are the same everywhere.
+using Lanes = float __attribute__ ((vector_size (32)));
+
+// Lanes go by reference: passing vectors by value between functions built for different
+// instruction sets would change the calling convention.
+inline void load (Lanes& v, const float* p) noexcept
+{
+    std::memcpy (&v, p, sizeof (v));
+}
+
+inline void store (float* p, const Lanes& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** The sums of the lanes of a, b, c and d, each as ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
+inline void sumLanes (const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d, float* out) noexcept
+{
+    const Lanes ab = __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Lanes cd = __builtin_shufflevector (c, d, 0, 1, 2, 3, 8, 9, 10, 11) + __builtin_shufflevector (c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+    const Lanes half = __builtin_shufflevector (ab, cd, 0, 1, 4, 5, 8, 9, 12, 13) + __builtin_shufflevector (ab, cd, 2, 3, 6, 7, 10, 11, 14, 15);
+    const Lanes sums = __builtin_shufflevector (half, half, 0, 2, 4, 6, 0, 2, 4, 6) + __builtin_shufflevector (half, half, 1, 3, 5, 7, 1, 3, 5, 7);
+    out[0] = sums[0];
+    out[1] = sums[1];
+    out[2] = sums[2];
+    out[3] = sums[3];
+}
+
+/** Adds the products of coefficients (r, i) with rows a and b, at offset j, to the sums. */
+struct RowSums
+{
+    Lanes s0 {}, s1 {}, s2 {}, s3 {};
+
+    inline void add (const Lanes& r, const Lanes& i, const float* ar, const float* ai, const float* br, const float* bi, int j) noexcept
+    {
+        Lanes pr, pi, qr, qi;
+        load (pr, ar + j);
+        load (pi, ai + j);
+        load (qr, br + j);
+        load (qi, bi + j);
+        s0 += pr * r - pi * i;
+        s1 += pr * i + pi * r;
+        s2 += qr * r - qi * i;
+        s3 += qr * i + qi * r;
+    }
+};
+
+/** For each sample n: c *= turns[n] (unless it is null), then the products of c with rows
+    a[n] and b[n].
+*/
+VORNELO_VECTORISED
+void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int samples,
+                      const float* const* turns, const float* const* rowsA, const float* const* rowsB,
+                      float* __restrict out) noexcept
+{
+    constexpr int size = SpectralWave::size;
+
+    for (int n = 0; n < samples; ++n)
+    {
+        const auto* ar = rowsA[n];
+        const auto* ai = rowsA[n] + size;
+        const auto* br = rowsB[n];
+        const auto* bi = rowsB[n] + size;
+        const auto* turn = turns[n];
+        RowSums sums;
+
+        for (int j = 0; j < count; j += lanes)
+        {
+            Lanes r, i;
+            load (r, cr + j);
+            load (i, ci + j);
+
+            if (turn != nullptr)
+            {
+                Lanes rr, ri;
+                load (rr, turn + j);
+                load (ri, turn + size + j);
+                const Lanes turnedReal = r * rr - i * ri;
+                i = r * ri + i * rr;
+                r = turnedReal;
+                store (cr + j, r);
+                store (ci + j, i);
+            }
+
+            sums.add (r, i, ar, ai, br, bi, j);
+        }
+
+        sumLanes (sums.s0, sums.s1, sums.s2, sums.s3, out + 4 * n);
+    }
+}
+} // namespace
+
+SpectralWave::SpectralWave()
+    : rows ((size_t) (2 * size * size))
+{
+}
+
+void SpectralWave::leave() noexcept
+{
+    if (op != nullptr && sharedRows != nullptr)
+        op->releaseRows (sharedRows);
+
+    sharedRows = nullptr;
+    rowData = nullptr;
+    allRowsPacked = false;
+    op = nullptr;
+}
+
+void SpectralWave::shareRows() noexcept
+{
+    if (sharedRows != nullptr)
+        op->releaseRows (sharedRows);
+
+    sharedRows = op->acquireRows (index.data(), count, momentum);
+    rowData = sharedRows != nullptr ? sharedRows->rows.data() : rows.data();
+    allRowsPacked = sharedRows != nullptr;
+    packed = {};
+}
+
+void SpectralWave::enter (const SpectralOperator& newOperator, const std::complex<float>* wave, uint64_t steps, bool momentumSpace) noexcept
+{
+    leave();
+    op = &newOperator;
+    momentum = momentumSpace;
+
+    double re[size], im[size];
+    op->toCoefficients (wave, re, im);
+
+    auto total = 0.0;
+    for (int j = 0; j < size; ++j)
+        total += re[j] * re[j] + im[j] * im[j];
+
+    count = 0;
+
+    for (int j = 0; j < size; ++j)
+    {
+        if (! (re[j] * re[j] + im[j] * im[j] > negligibleShare * total))
+            continue;
+
+        auto c = std::complex<double> (re[j], im[j]);
+
+        if (steps > 0)
+        {
+            // steps * theta reduced in double, whatever the count.
+            const auto angle = std::fmod ((double) steps * op->theta[(size_t) j], twoPi);
+            c *= std::complex<double> (std::cos (angle), std::sin (angle));
+        }
+
+        index[(size_t) count] = (uint8_t) j;
+        exactReal[(size_t) count] = c.real();
+        exactImag[(size_t) count] = c.imag();
+        ++count;
+    }
+
+    const auto used = count;
+    count = (count + lanes - 1) / lanes * lanes;
+
+    for (auto k = used; k < count; ++k)
+    {
+        index[(size_t) k] = 0;
+        exactReal[(size_t) k] = exactImag[(size_t) k] = 0.0;
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        real[(size_t) k] = (float) exactReal[(size_t) k];
+        imag[(size_t) k] = (float) exactImag[(size_t) k];
+    }
+
+    stepsSinceRefresh = 0;
+    samplesSinceRefresh = 0;
+    rotations[0].valid = rotations[1].valid = false;
+    shareRows();
+}
+
+void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
+{
+    if (momentumSpace != momentum)
+    {
+        momentum = momentumSpace;
+        shareRows();
+    }
+}
+
+void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const noexcept
+{
+    alignas (64) float re[size] {}, im[size] {};
+    const auto* turn = laterSteps > 0 ? &op->rotation (laterSteps) : nullptr;
+
+    // Padding entries are zero and point at eigenvector 0: adding them changes nothing.
+    for (int k = 0; k < count; ++k)
+    {
+        const auto j = index[(size_t) k];
+        auto c = std::complex<float> (real[(size_t) k], imag[(size_t) k]);
+
+        if (turn != nullptr)
+            c *= std::complex<float> (turn->real[j], turn->imag[j]);
+
+        re[j] += c.real();
+        im[j] += c.imag();
+    }
+
+    op->toWave (re, im, momentum, wave);
+}
+
+void SpectralWave::advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept
+{
+    constexpr int most = refreshInterval;
+    const float* turns[most];
+    const float* rowsA[most];
+    const float* rowsB[most];
+
+    // Runs between two refreshes go to the kernel whole.
+    for (int done = 0; done < samples;)
+    {
+        if (samplesSinceRefresh == refreshInterval)
+            refresh();
+
+        // A run also ends before a third step count: only two packed rotations are kept.
+        const auto longest = std::min (samples - done, refreshInterval - samplesSinceRefresh);
+        int counts[2] = { 0, 0 };
+        auto run = 0;
+
+        // The rotations of the (at most two) step counts of this run, looked up once each.
+        const float* countTurns[2] = { nullptr, nullptr };
+
+        for (; run < longest; ++run)
+        {
+            const auto i = done + run;
+            const auto stepCount = steps[i];
+            const float* turn = nullptr;
+
+            if (stepCount > 0)
+            {
+                if (stepCount == counts[0])
+                    turn = countTurns[0];
+                else if (stepCount == counts[1])
+                    turn = countTurns[1];
+                else if (counts[0] == 0 || counts[1] == 0)
+                {
+                    const auto slot = counts[0] == 0 ? 0 : 1;
+                    counts[slot] = stepCount;
+                    turn = countTurns[slot] = packedRotation ((uint64_t) stepCount);
+                }
+                else
+                {
+                    break;
+                }
+
+                stepsSinceRefresh += (uint64_t) stepCount;
+            }
+
+            turns[run] = turn;
+            const auto point = points[i] & (size - 1);
+            const auto next = (point + 1) & (size - 1);
+            rowsA[run] = allRowsPacked ? rowData + 2 * size * point : packedRow (point);
+            rowsB[run] = allRowsPacked ? rowData + 2 * size * next : packedRow (next);
+        }
+
+        turnAndReadRows (count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);
+        samplesSinceRefresh += run;
+        done += run;
+    }
+}
+
+void SpectralWave::advance (uint64_t steps) noexcept
+{
+    stepsSinceRefresh += steps;
+    refresh();
+}
+
+void SpectralWave::readWave (float* out) noexcept
+{
+    // Points 2m and 2m + 1 as one "sample" of the readout kernel: 64 of them, nothing turned.
+    constexpr int pairs = size / 2;
+    const float* turns[pairs] {};
+    const float* rowsA[pairs];
+    const float* rowsB[pairs];
+
+    for (int m = 0; m < pairs; ++m)
+    {
+        rowsA[m] = allRowsPacked ? rowData + 2 * size * (2 * m) : packedRow (2 * m);
+        rowsB[m] = allRowsPacked ? rowData + 2 * size * (2 * m + 1) : packedRow (2 * m + 1);
+    }
+
+    turnAndReadRows (count, real.data(), imag.data(), pairs, turns, rowsA, rowsB, out);
+}
+
+const float* SpectralWave::packedRow (int point) noexcept
+{
+    auto* row = rows.data() + 2 * size * point;
+    auto& bits = packed[(size_t) (point >> 6)];
+    const auto bit = uint64_t (1) << (point & 63);
+
+    if ((bits & bit) == 0)
+    {
+        const auto* re = op->rowReal (momentum, point);
+        const auto* im = op->rowImag (momentum, point);
+
+        for (int k = 0; k < count; ++k)
+        {
+            row[k] = re[index[(size_t) k]];
+            row[size + k] = im[index[(size_t) k]];
+        }
+
+        bits |= bit;
+        allRowsPacked = (~packed[0] | ~packed[1]) == 0;
+    }
+
+    return row;
+}
+
+const float* SpectralWave::packedRotation (uint64_t steps) noexcept
+{
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        if (rotations[(size_t) slot].valid && rotations[(size_t) slot].steps == steps)
+        {
+            newerRotation = slot;
+            return rotations[(size_t) slot].values.data();
+        }
+    }
+
+    newerRotation = 1 - newerRotation;
+    auto& r = rotations[(size_t) newerRotation];
+    const auto& source = op->rotation (steps);
+
+    for (int k = 0; k < count; ++k)
+    {
+        r.values[(size_t) k] = source.real[index[(size_t) k]];
+        r.values[(size_t) (size + k)] = source.imag[index[(size_t) k]];
+    }
+
+    r.steps = steps;
+    r.valid = true;
+    return r.values.data();
+}
+
+void SpectralWave::refresh() noexcept
+{
+    if (stepsSinceRefresh > 0)
+    {
+        const auto& r = op->rotation (stepsSinceRefresh);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto j = index[(size_t) k];
+            const auto c = std::complex<double> (exactReal[(size_t) k], exactImag[(size_t) k])
+                         * std::complex<double> (r.exactReal[j], r.exactImag[j]);
+            exactReal[(size_t) k] = c.real();
+            exactImag[(size_t) k] = c.imag();
+            real[(size_t) k] = (float) c.real();
+            imag[(size_t) k] = (float) c.imag();
+        }
+    }
+
+    stepsSinceRefresh = 0;
+    samplesSinceRefresh = 0;
+}

@@ -1,0 +1,45 @@
+#include "physics/StepPhases.h"
+
+#include "physics/GridTransform.h"
+
+#include <cmath>
+
+void StepPhases::build (const Potential& potentialValues, float stepLength) noexcept
+{
+    const auto n = potentialValues.size();
+
+    for (size_t j = 0; j < n; ++j)
+    {
+        const auto phase = potentialPhase (potentialValues[j], stepLength);
+        const auto slot = (size_t) GridTransform::bitReversed ((int) j);
+        potentialReal[j] = reversedPotentialReal[slot] = phase.real();
+        potentialImag[j] = reversedPotentialImag[slot] = phase.imag();
+    }
+
+    for (size_t q = 0; q < n; ++q)
+    {
+        const auto phase = kineticPhase (n, q, stepLength) * (1.0f / (float) n);
+        const auto slot = (size_t) GridTransform::bitReversed ((int) q);
+        kineticReal[slot] = naturalKineticReal[q] = phase.real();
+        kineticImag[slot] = naturalKineticImag[q] = phase.imag();
+    }
+
+    valid = true;
+}
+
+std::complex<float> StepPhases::potentialPhase (float potentialValue, float stepLength)
+{
+    const auto theta = potentialValue * stepLength;
+    return { std::cos (theta), std::sin (theta) };
+}
+
+std::complex<float> StepPhases::kineticPhase (size_t n, size_t index, float stepLength)
+{
+    // Index q holds wavenumber q below n / 2 and q - n from there on; the phase needs only |m|.
+    const auto m = (float) (index < n / 2 ? index : n - index);
+    const auto unit = 6.2831855f / (float) n;
+    const auto k0 = unit * unit * stepLength;
+    const auto theta = (k0 * m) * m;
+    return { std::cos (theta), std::sin (theta) };
+}
+

@@ -1,0 +1,378 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/FactoryPresets.h"
+#include "engine/OutputSafety.h"
+#include "plugin/StateReader.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace
+{
+std::atomic<VorneloAudioProcessor::EditorFactory> editorFactory { nullptr };
+
+/** The reverb's settings for a mix of 0 ... 1. */
+juce::Reverb::Parameters reverbSettings (float mix)
+{
+    juce::Reverb::Parameters settings;
+    settings.roomSize = 0.5f * mix * mix + 0.4f;
+    settings.damping = 0.4f;
+    settings.wetLevel = 0.35f * mix;
+    settings.dryLevel = 1.0f - mix;
+    settings.width = 0.8f;
+    settings.freezeMode = 0.0f;
+    return settings;
+}
+
+/** The reverb's dry path has this gain at any mix (its level times the reverb's own factor of 2). */
+constexpr float reverbDryScale = 2.0f;
+
+/** Seconds until the reverb of a mix of 0 ... 1 has decayed by 100 dB, as a voice's release
+    does in its time: its longest comb (1640 samples at 44.1 kHz, whatever the rate) feeds back
+    0.28 room size + 0.7 a pass; the damping leaves the lowest frequencies, which last longest,
+    untouched.
+*/
+double reverbDecaySeconds (float mix)
+{
+    if (! (mix > 0.0f))
+        return 0.0;
+
+    const auto feedback = (double) reverbSettings (mix).roomSize * 0.28 + 0.7;
+    const auto passes = std::log (1.0e-5) / std::log (feedback);
+    return passes * 1640.0 / 44100.0;
+}
+
+/** The value `parameter` holds once restored to `value`: a parameter keeps values of its own
+    precision, on its steps and in its range, and restoring one it already holds changes nothing.
+    Rounding is repeated until it settles, so that what a restored state saves never depends on
+    what the parameter held before.
+*/
+float settledValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto rounded = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+        if (rounded == value)
+            break;
+
+        value = rounded;
+    }
+
+    return value;
+}
+
+/** The value a new instance gives `parameter`. */
+float defaultValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+/** The parameter tree's entry for `id`, if the state holds one. */
+bool hasParameter (const juce::ValueTree& state, const juce::String& id)
+{
+    return state.getChildWithProperty ("id", id).isValid();
+}
+} // namespace
+
+VorneloAudioProcessor::VorneloAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "Parameters", Snapshot::createParameterLayout())
+{
+    // 44100 Hz until the host prepares the processor.
+    snapshot.update (valueTreeState, 44100.0f);
+}
+
+VorneloAudioProcessor::~VorneloAudioProcessor() = default;
+
+void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
+    audioMayRun = true;
+
+    // No audio runs while the host prepares: refresh the snapshot so that the pool is built with
+    // the current voice count.
+    const auto rate = usableSampleRate (sampleRate);
+    knownSampleRate.store (rate, std::memory_order_relaxed);
+    snapshot.update (valueTreeState, rate);
+    voicePool.prepareToPlay (rate);
+}
+
+void VorneloAudioProcessor::releaseResources()
+{
+    const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
+    audioMayRun = false;
+}
+
+bool VorneloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // Values this small are inaudible, and on many processors they are slow: the long tails of
+    // the release and the reverb would otherwise decay through them.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto rate = usableSampleRate (getSampleRate());
+    knownSampleRate.store (rate, std::memory_order_relaxed);
+    snapshot.update (valueTreeState, rate);
+    voicePool.followSnapshot();
+    buffer.clear();
+
+    if (voicePool.wantedVoices() != voicePool.getNumberOfVoices())
+        voicePool.resetVoices();
+
+    // Offline the simulation's operator is built at once, so that a render never depends on
+    // thread timing; live, a worker builds it while the voices step.
+    voicePool.updateOperator (isNonRealtime());
+
+    const auto mix = snapshot.reverbMix;
+    voicePool.reverb.setParameters (reverbSettings (mix));
+
+    // Only a stereo layout is accepted; anything narrower gets the events but no sound.
+    const auto numSamples = buffer.getNumChannels() >= 2 ? buffer.getNumSamples() : 0;
+
+    // Render up to each event, so that every note starts and stops on its own sample. Events
+    // outside the block are treated as if on its last sample. The MIDI passes through unchanged.
+    // The reverb runs over the block once it is rendered, but All Sound Off clears it from its
+    // own sample: the reverb first takes what came before.
+    auto rendered = 0, reverberated = 0;
+
+    for (const auto event : midiMessages)
+    {
+        const auto position = juce::jlimit (rendered, juce::jmax (rendered, numSamples - 1), event.samplePosition);
+        voicePool.render (buffer, rendered, position);
+        rendered = position;
+
+        if (isAllSoundOff (event))
+        {
+            applyReverb (buffer, reverberated, position, mix);
+            reverberated = position;
+        }
+
+        dispatch (event);
+    }
+
+    voicePool.render (buffer, rendered, numSamples);
+    applyReverb (buffer, reverberated, numSamples, mix);
+
+    // Counted first: the safety stage turns what it counts into something harmless.
+    if (numSamples > 0)
+        voicePool.faults.countBlock (buffer.getArrayOfReadPointers(), 2, numSamples, OutputSafety::threshold);
+
+    // Whatever the settings, nothing beyond +6 dBFS reaches the bus.
+    for (int channel = 0; channel < 2 && numSamples > 0; ++channel)
+        OutputSafety::process (buffer.getWritePointer (channel), numSamples);
+}
+
+void VorneloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    // The framework's own bypass would drop the events and stop time: a note released during the
+    // bypass would sound on after it, and so would a tail from before it.
+    processBlock (buffer, midiMessages);
+    buffer.clear();
+}
+
+bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept
+{
+    return isWellFormed (event) && (event.data[0] & 0xf0) == 0xb0 && event.data[1] == 120;
+}
+
+bool VorneloAudioProcessor::isWellFormed (const juce::MidiMessageMetadata& event) noexcept
+{
+    // A channel message of three bytes whose data bytes are below 128: a byte with its top bit set
+    // is a status byte, so a message carrying one in a data position is damaged and means nothing.
+    return event.numBytes >= 3 && (event.data[1] & 0x80) == 0 && (event.data[2] & 0x80) == 0;
+}
+
+void VorneloAudioProcessor::applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix)
+{
+    if (start >= end)
+        return;
+
+    auto* left = buffer.getWritePointer (0, start);
+    auto* right = buffer.getWritePointer (1, start);
+
+    // Without reverb only its dry path is left, at the same gain: turning the mix down to 0 is as
+    // smooth as any other turn.
+    if (mix != 0.0f)
+    {
+        voicePool.reverb.processStereo (left, right, end - start);
+    }
+    else
+    {
+        juce::FloatVectorOperations::multiply (left, reverbDryScale, end - start);
+        juce::FloatVectorOperations::multiply (right, reverbDryScale, end - start);
+    }
+}
+
+void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
+{
+    if (! isWellFormed (event))
+        return;
+
+    const auto status = event.data[0] & 0xf0;
+    const int number = event.data[1];
+    const int value = event.data[2];
+
+    if (status == 0x90 && value != 0)
+        voicePool.noteOn (number, value);
+    else if (status == 0x80 || status == 0x90)
+        voicePool.releaseNote (number);
+    else if (status == 0xe0)
+        voicePool.setPitchWheel (number | (value << 7));
+    else if (status == 0xb0 && number == 120)
+        voicePool.allSoundOff();
+    else if (status == 0xb0 && number == 121)
+        voicePool.resetAllControllers();
+    else if (status == 0xb0 && number == 123)
+        voicePool.allNotesOff();
+    else if (status == 0xb0 && number == 64)
+        voicePool.setSustainPedal (value >= 64);
+}
+
+juce::AudioProcessorEditor* VorneloAudioProcessor::createEditor()
+{
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory (*this) : nullptr;
+}
+
+bool VorneloAudioProcessor::hasEditor() const
+{
+    return editorFactory.load() != nullptr;
+}
+
+void VorneloAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+const juce::String VorneloAudioProcessor::getName() const { return "Vornelo"; }
+bool VorneloAudioProcessor::acceptsMidi() const { return true; }
+bool VorneloAudioProcessor::producesMidi() const { return true; }
+bool VorneloAudioProcessor::isMidiEffect() const { return false; }
+double VorneloAudioProcessor::getTailLengthSeconds() const
+{
+    // The longest a note sounds on after its note-off: its release, then the reverb's decay.
+    const auto value = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
+    const auto release = (double) value ("Release");
+    return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (value ("Reverb Mix") * 0.01f);
+}
+
+int VorneloAudioProcessor::getNumPrograms() { return juce::jmax (1, (int) factoryPresets().size()); }
+int VorneloAudioProcessor::getCurrentProgram() { return currentProgram.load(); }
+
+void VorneloAudioProcessor::setCurrentProgram (int index)
+{
+    const auto& bank = factoryPresets();
+    if (index < 0 || index >= (int) bank.size())
+        return;
+
+    // A program is its saved state: switching restores it as a session would.
+    const auto& state = bank[(size_t) index].state;
+    setStateInformation (state.getData(), (int) state.getSize());
+    currentProgram = index;
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+const juce::String VorneloAudioProcessor::getProgramName (int index)
+{
+    const auto& bank = factoryPresets();
+    return index >= 0 && index < (int) bank.size() ? bank[(size_t) index].name : juce::String();
+}
+
+// The factory bank cannot be renamed.
+void VorneloAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VorneloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState flushes values the tree has not caught up with yet (it updates on a timer).
+    // The program chosen last is saved beside the parameters: a host that sends it again after
+    // restoring a session then changes nothing, and the user's edits stay.
+    juce::MemoryOutputStream stream (destData, true);
+    auto state = valueTreeState.copyState();
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
+    state.writeToStream (stream);
+}
+
+void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto tree = StateReader::read (data, (size_t) sizeInBytes);
+
+    // Anything but a parameter tree is unreadable data: adopting it would detach every
+    // parameter from the saved state.
+    if (! tree.isValid() || ! tree.hasType (valueTreeState.state.getType()))
+        return;
+
+    // Only what a state holds is adopted: one entry per known parameter, with its value where that
+    // is a finite number. Anything else in a damaged blob (stray entries, names that do not
+    // survive being saved again) is left behind, so that what is restored saves as it restores.
+    // A value that is not a number would pass through the parameter's range untouched; it is
+    // dropped, and the parameter takes its default as if it had not been saved.
+    //
+    // Every entry is written with the value its parameter will hold. Left as saved (or left out),
+    // a value was saved again as it came or as the parameter rounded it, depending on what the
+    // parameter held before; the same state must always save the same.
+    juce::ValueTree clean (tree.getType());
+
+    const auto adopt = [&clean] (const juce::RangedAudioParameter& parameter, float value)
+    {
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", parameter.paramID, nullptr);
+        entry.setProperty ("value", settledValue (parameter, value), nullptr);
+        clean.appendChild (entry, nullptr);
+    };
+
+    for (const auto& child : tree)
+    {
+        // An identifier is text; anything else is damage (and turning a number that is not one
+        // into text is undefined).
+        const auto& idValue = child.getProperty ("id");
+        if (! child.hasType ("PARAM") || ! idValue.isString())
+            continue;
+
+        const auto id = idValue.toString();
+        const auto* parameter = valueTreeState.getParameter (id);
+
+        if (parameter == nullptr || hasParameter (clean, id))
+            continue;
+
+        const auto value = (double) child.getProperty ("value", std::numeric_limits<double>::quiet_NaN());
+        adopt (*parameter, std::isfinite (value) ? (float) value : defaultValueOf (*parameter));
+    }
+
+    // A parameter the state does not hold takes its default, except where a state saved before
+    // the parameter existed sounds as it did with another value: anti-aliasing off. (The bend
+    // range had nothing to change then and takes its default.)
+    for (const auto* processorParameter : getParameters())
+    {
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
+
+        if (parameter != nullptr && ! hasParameter (clean, parameter->paramID))
+            adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : defaultValueOf (*parameter));
+    }
+
+    // The program the state was saved with, if it names one of the bank (older states do not).
+    const auto& program = tree.getProperty (programProperty);
+    currentProgram = program.isInt() && (int) program >= 0 && (int) program < getNumPrograms() ? (int) program : 0;
+    clean.setProperty (programProperty, currentProgram.load(), nullptr);
+
+    valueTreeState.replaceState (clean);
+
+    const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
+
+    if (! audioMayRun)
+        snapshot.update (valueTreeState, currentSampleRate());
+}
+
+float VorneloAudioProcessor::usableSampleRate (double rate)
+{
+    // Before the first preparation (or from a host that reports nonsense) 44.1 kHz stands in.
+    return rate > 0.0 && std::isfinite (rate) ? (float) rate : 44100.0f;
+}

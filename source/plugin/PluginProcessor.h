@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/Snapshot.h"
+#include "engine/VoicePool.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+
+/** The object the host talks to: identity, bus layout, parameter tree and state. */
+class VorneloAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VorneloAudioProcessor();
+    ~VorneloAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    /** Bypassed (the plug-in formats' bypass switch or enable port): the output is silent, but
+        the block is processed as usual, so that notes released during a bypass end and nothing
+        resumes from before it. Audio thread.
+    */
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The editor lives outside the engine library: the plug-in installs its factory once,
+        before the host can ask for an editor. Without one, hasEditor answers false.
+    */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (VorneloAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** The engine's snapshot. While the host may be processing it is written only by the audio
+        thread, at the start of every block; other threads build their own Snapshot from
+        valueTreeState when they need one.
+    */
+    Snapshot snapshot;
+
+    /** The voices and their bus; the pool reads `snapshot`, so it is declared after it and destroyed first. */
+    VoicePool voicePool { &snapshot };
+
+    /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. Any
+        thread may ask: the editor does while a host prepares the processor on another.
+    */
+    float currentSampleRate() const noexcept { return knownSampleRate.load (std::memory_order_relaxed); }
+
+    /** Any thread: what went wrong before the output safety stage could hide it. */
+    FaultCounter::Counts faults() const noexcept { return voicePool.faults.counts(); }
+
+private:
+    /** `rate` where it is a sample rate, otherwise 44100. */
+    static float usableSampleRate (double rate);
+
+    /** Sends one MIDI event to the engine; events of other kinds are dropped. */
+    void dispatch (const juce::MidiMessageMetadata& event);
+
+    static bool isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept;
+
+    /** Three bytes or more, with data bytes of 0 ... 127; other events are ignored. */
+    static bool isWellFormed (const juce::MidiMessageMetadata& event) noexcept;
+
+    /** The reverb over samples start <= k < end of a rendered block, at a mix of 0 ... 1. */
+    void applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix);
+
+    // Guards the hand-over of `snapshot` between the host's preparation and a state restore:
+    // a restore refreshes the snapshot itself only while no audio can run.
+    std::mutex snapshotWriterMutex;
+    bool audioMayRun = false;
+
+    // The rate of the last preparation or block; the framework's own is a plain field that the
+    // host writes from its thread.
+    std::atomic<float> knownSampleRate { 44100.0f };
+
+    // The factory program chosen last, or the one a restored state was saved with.
+    std::atomic<int> currentProgram { 0 };
+    static constexpr const char* programProperty = "program";
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
+};

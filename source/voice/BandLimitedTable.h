@@ -1,0 +1,71 @@
+#pragma once
+
+#include "physics/Grid.h"
+
+#include <array>
+
+/** A voice's converted wave band-limited for playback at one pitch: harmonics 1 ... H of the
+    128 samples, where H is the highest harmonic below Nyquist at the note's pitch (at most 63,
+    the highest a 128-point grid holds on both sides of its Nyquist). The DC and everything
+    above H are dropped.
+
+    The table holds the band-limited wave four times oversampled (512 points a cycle) as the
+    coefficients of a cubic B-spline through it, and is read by evaluating that spline: four
+    points a sample, and the interpolation's images stay some 95 dB below the wave for any H.
+    The spline's prefilter is a gain per harmonic, applied with the spectrum. Building costs one
+    forward and two inverse 128-point transforms. Audio thread; nothing here allocates.
+*/
+class BandLimitedTable
+{
+public:
+    static constexpr int oversampling = 4;
+    static constexpr int length = Grid::size * oversampling;
+    static constexpr int highestHarmonic = Grid::size / 2 - 1;
+
+    /** The largest H (0 ... 63) with H * frequency < sampleRate / 2; 0 where the frequency is
+        not a positive number.
+    */
+    static int harmonicsBelowNyquist (double frequency, double sampleRate) noexcept;
+
+    /** Takes the spectrum of 128 converted samples, from which the next builds start. */
+    void analyse (const float* samples) noexcept;
+
+    /** Builds the table from the last analysed spectrum with harmonics 1 ... harmonics. */
+    void build (int harmonics) noexcept;
+
+    /** The harmonics of the last build. */
+    int harmonics() const noexcept { return builtHarmonics; }
+
+    /** The band-limited wave at `position` grid points (0 <= position < 128). */
+    float read (float position) const noexcept { return read (padded.data(), position); }
+
+    /** The table as `read (const float*, float)` takes it; it moves with every build. */
+    const float* entries() const noexcept { return padded.data(); }
+
+    /** read() on the entries of a table, for a loop that keeps them in a local. */
+    static float read (const float* __restrict entries, float position) noexcept
+    {
+        const auto scaled = position * (float) oversampling;
+        const auto index = (int) scaled;
+        const auto t = scaled - (float) index;
+        const auto* x = entries + index;          // x[1] is entry `index`
+
+        const auto t2 = t * t;
+        const auto t3 = t2 * t;
+        const auto u = 1.0f - t;
+
+        return (x[0] * (u * u * u) + x[3] * t3) * (1.0f / 6.0f)
+             + x[1] * ((2.0f / 3.0f) - t2 + 0.5f * t3)
+             + x[2] * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
+    }
+
+private:
+    // The spectrum as GridTransform leaves it: bit-reversed order, unscaled.
+    alignas (64) std::array<float, Grid::size> spectrumReal {};
+    alignas (64) std::array<float, Grid::size> spectrumImag {};
+
+    // The spline's coefficients with one entry of wrap before them and two after:
+    // padded[i + 1] is entry i.
+    std::array<float, length + 3> padded {};
+    int builtHarmonics = -1;
+};

@@ -1,0 +1,947 @@
+#include "voice/Voice.h"
+
+#include "engine/FaultCounter.h"
+#include "physics/GridTransform.h"
+#include "physics/SplitStep.h"
+#include "common/Vectorised.h"
+#include "physics/InitialShapes.h"
+
+#include <pocketfft_hdronly.h>
+
+#include <cmath>
+#include <limits>
+
+//==============================================================================
+namespace
+{
+constexpr int gridSize = (int) Grid::size;
+
+/** The samples from a carry t to the next step, L samples a step apart (L >= 1): the smallest
+    n >= 1 with t + n >= L, or the largest int where that never comes.
+*/
+int samplesUntilStep (double t, double samplesPerStep) noexcept
+{
+    const auto gap = samplesPerStep - t;
+
+    if (! (gap < 2.0e9))
+        return std::numeric_limits<int>::max();
+
+    auto n = std::max (1.0, std::ceil (gap));
+
+    while (n > 1.0 && t + (n - 1.0) >= samplesPerStep)
+        n -= 1.0;
+
+    while (t + n < samplesPerStep)
+        n += 1.0;
+
+    return (int) n;
+}
+
+/** |z|^2 of 128 interleaved values, infinite where either part is (as Snapshot::convertSample). */
+VORNELO_VECTORISED
+void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
+{
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+    for (int j = 0; j < gridSize; ++j)
+    {
+        const auto re = values[2 * j], im = values[2 * j + 1];
+        const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
+        out[j] = infinite ? infinity : re * re + im * im;
+    }
+}
+
+template <uint32_t sampleType>
+inline float convert (float re, float im) noexcept
+{
+    return Snapshot::convertSample (sampleType, { re, im });
+}
+
+} // namespace
+
+//==============================================================================
+/** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
+    two row products.
+*/
+template <uint32_t sampleType>
+struct Voice::SpectralReadout
+{
+    SpectralWave& wave;
+
+    void read (const int* steps, const float* positions, int count, float* samples) noexcept
+    {
+        int points[renderChunk];
+        float values[4 * renderChunk];
+
+        for (int i = 0; i < count; ++i)
+            points[i] = (int) positions[i];
+
+        wave.advanceAndRead (steps, points, count, values);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto s0 = convert<sampleType> (values[4 * i], values[4 * i + 1]);
+            const auto s1 = convert<sampleType> (values[4 * i + 2], values[4 * i + 3]);
+            samples[i] = s0 + (positions[i] - (float) points[i]) * (s1 - s0);
+        }
+    }
+};
+
+//==============================================================================
+Voice::Voice (const Snapshot* snapshot, FaultCounter* faultCounter)
+    : waveFunction ((size_t) gridSize),
+      snapshot (snapshot),
+      publishedWave (std::make_shared<WaveMailbox> ((size_t) Grid::size)),
+      faults (faultCounter)
+{
+}
+
+void Voice::reset() noexcept
+{
+    note = -1;
+    std::fill (waveFunction.begin(), waveFunction.end(), std::complex<float>());
+    inMomentumSpace = false;
+    envelopeState = Idle;
+    envelopeLevel = 0.0f;
+    velocityGain = 0.0f;
+    startFrequency = targetFrequency = currentFrequency = 0.0f;
+    readPosition = readIncrement = 0.0f;
+    pitchBend = 1.0f;
+    stepAccumulator = 0.0;
+    lastSamplesPerTimestep = 0.0;
+    stepCounter = {};
+    normToKeep = -1.0f;
+    stepsSinceRescale = 0;
+    filter = {};
+    filterCutoff = filterResonance = filterSampleRate = -1.0f;
+    tableCurrent = false;
+    tableBandLimited = false;
+    wantedHarmonics = BandLimitedTable::highestHarmonic;
+    harmonicsForFrequency = -1.0f;
+    segmentSample = 0;
+    segmentSteps = 0;
+    spectralWave.leave();
+    spectral = false;
+    waitingForOperator = false;
+    pendingPreStartSteps = 0;
+}
+
+void Voice::silence() noexcept
+{
+    envelopeState = Idle;
+    envelopeLevel = 0.0f;
+    filter.s1 = filter.s2 = 0.0;
+    waitingForOperator = false;
+    pendingPreStartSteps = 0;
+}
+
+void Voice::setPitchBend (float ratio) noexcept
+{
+    pitchBend = ratio;
+    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+    harmonicsForFrequency = -1.0f;
+}
+
+std::vector<std::complex<float>> Voice::fft (std::vector<std::complex<float>> data, bool forward)
+{
+    std::vector<std::complex<float>> result (data.size());
+
+    if (data.empty())
+        return result;
+
+    const auto scale = (float) (1.0 / std::sqrt ((double) data.size()));
+    pocketfft::c2c<float> ({ data.size() },
+                           { sizeof (std::complex<float>) },
+                           { sizeof (std::complex<float>) },
+                           { 0 },
+                           forward,
+                           data.data(),
+                           result.data(),
+                           scale,
+                           1);
+    return result;
+}
+
+void Voice::doTimestep (float timestep)
+{
+    if (waveFunction.size() != (size_t) gridSize)
+        return;
+
+    const auto& p = *snapshot;
+    const auto* phases = &p.stepPhases;
+
+    // The snapshot holds the phases of its own step; another step length gets its own.
+    if (! (p.stepPhases.valid && timestep == p.timestep))
+    {
+        otherStepPhases.build (p.potential, timestep);
+        phases = &otherStepPhases;
+    }
+
+    // The norm drifts by some 1e-7 a step; taking it back every 16th keeps it within 3e-6.
+    SplitStep::advance (waveFunction.data(), *phases, inMomentumSpace, normToKeep, (++stepsSinceRescale & 15) == 0);
+}
+
+void Voice::noteOn (int noteNumber, int velocity)
+{
+    const auto& p = *snapshot;
+
+    note = noteNumber;
+    targetFrequency = 440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f);
+
+    // The first note of a voice starts on pitch; later ones glide from where the voice is.
+    if (currentFrequency == 0.0f)
+        currentFrequency = targetFrequency;
+
+    startFrequency = currentFrequency;
+    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+
+    if (envelopeState == Idle)
+    {
+        float shape[Grid::size];
+        const auto generated = InitialShapes::fill ((unsigned long) p.waveType, p.waveShift, p.waveScale, shape);
+
+        waveFunction.resize ((size_t) gridSize);
+        for (size_t i = 0; i < (size_t) Grid::size; ++i)
+            waveFunction[i] = generated ? std::complex<float> (shape[i]) : std::complex<float>();
+
+        inMomentumSpace = false;
+        spectralWave.leave();
+        spectral = false;
+        segmentSteps = 0;
+        waitingForOperator = false;
+        tableCurrent = false;
+        normToKeep = SplitStep::sumOfSquares (waveFunction.data());
+        stepsSinceRescale = 0;
+
+        // A long pre-start is one rotation of the coefficients; live, without an operator yet,
+        // the note waits for one rather than stalling the block with thousands of steps.
+        const auto preStartSteps = p.preStartTimesteps;
+
+        if (preStartSteps >= spectralPreStartFromSteps && spectralOperator != nullptr)
+        {
+            applyPreStartSpectrally (preStartSteps);
+        }
+        else if (preStartSteps >= spectralPreStartFromSteps && preStartMayWait)
+        {
+            waitingForOperator = true;
+            pendingPreStartSteps = preStartSteps;
+        }
+        else
+        {
+            for (uint64_t step = 0; step < preStartSteps; ++step)
+                doTimestep (p.timestep);
+        }
+
+        readPosition = 0.0f;
+    }
+
+    if (p.fft && ! inMomentumSpace && ! waitingForOperator)
+    {
+        // Coefficients are the same in either space: only the rows they are read through change.
+        if (spectral)
+            spectralWave.setMomentumSpace (true);
+        else
+            GridTransform::unitary (waveFunction.data(), true);
+
+        inMomentumSpace = true;
+        tableCurrent = false;
+    }
+
+    // A restart during attack, decay or release keeps the gain it started with.
+    if (envelopeState == Idle || envelopeState == Sustain)
+    {
+        const auto decibels = (float) (velocity * 20) / 127.0f - 20.0f;
+        velocityGain = juce::Decibels::decibelsToGain (decibels);
+    }
+
+    envelopeState = Attack;
+
+    // The attack grows multiplicatively and needs a non-zero start.
+    if (envelopeLevel < 0.01f)
+        envelopeLevel = 0.01f;
+}
+
+void Voice::startWaitingNote() noexcept
+{
+    waitingForOperator = false;
+    applyPreStartSpectrally (pendingPreStartSteps);
+    pendingPreStartSteps = 0;
+
+    if (snapshot->fft)
+    {
+        spectralWave.setMomentumSpace (true);
+        inMomentumSpace = true;
+    }
+
+    tableCurrent = false;
+}
+
+void Voice::useOperator (const SpectralOperator* op) noexcept
+{
+    if (op == spectralOperator)
+        return;
+
+    if (spectral)
+        leaveSpectralForm();
+
+    spectralOperator = op;
+}
+
+void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
+{
+    Shaper shaper;
+
+    if (! beginSpan (shaper))
+        return;
+
+    // Counted in the form beginSpan settled on: the whole span renders in it.
+    auto& spans = spectral ? activity.spectralSpans : activity.steppingSpans;
+    spans = spans + 1;
+
+    const auto antiAliasing = snapshot->antiAliasing;
+
+    if (antiAliasing)
+        renderBandLimitedSpan (shaper, left, right, start, end, glides);
+    else if (spectral)
+        renderSpectralSpan (shaper, left, right, start, end, glides);
+    else if (glides != nullptr)
+        renderSteppingSpan<true> (shaper, left, right, start, end, glides);
+    else
+        renderSteppingSpan<false> (shaper, left, right, start, end, glides);
+
+    endSpan (shaper);
+}
+
+void Voice::renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+{
+    // The samples of a chunk are read in one go, so the passes run apart.
+    Chunk chunk;
+
+    for (int chunkStart = start; chunkStart < end; chunkStart += renderChunk)
+    {
+        const auto count = std::min (renderChunk, end - chunkStart);
+        prepareChunk (chunk, count);
+        shapeAndPlace (shaper, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
+    }
+}
+
+void Voice::shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+                                         float* left, float* right, const Glides* glides, int glideIndex) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = positions[i];
+        float gainLeft, gainRight;
+
+        if (glides != nullptr)
+        {
+            shaper.followFrequency (glides->filterFrequency[glideIndex + i]);
+            shaper.placement (at, glides->stereoize[glideIndex + i], gainLeft, gainRight);
+        }
+        else
+        {
+            gainLeft = shaper.gains[(int) at];
+            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+        }
+
+        const auto y = shaper.next (samples[i], i == 0 || glides != nullptr);
+        left[i] += gainLeft * y;
+        right[i] += gainRight * y;
+    }
+}
+
+bool Voice::beginSpan (Shaper& shaper)
+{
+    if (envelopeState == Idle)
+        return false;
+
+    if (waitingForOperator)
+    {
+        if (spectralOperator == nullptr)
+            return false;
+
+        startWaitingNote();
+    }
+
+    const auto& p = *snapshot;
+
+    // The form follows from the settings alone, so that it never depends on where blocks end.
+    const auto samplesPerStep = (double) p.samplesPerTimestep;
+    const auto spectralWanted = spectralOperator != nullptr && p.schroedinger && samplesPerStep < spectralBelowSamplesPerStep;
+
+    if (spectralWanted && ! spectral)
+        enterSpectralForm();
+    else if (! spectralWanted && spectral)
+        leaveSpectralForm();
+
+    const auto antiAliasing = p.antiAliasing;
+
+    if (antiAliasing)
+        updateHarmonics (currentFrequency);
+
+    if (! spectral)
+    {
+        if (! tableCurrent || tableSampleType != p.sampleType || tableBandLimited != antiAliasing)
+            rebuildTable();
+        else if (antiAliasing && bandLimitedTables[(size_t) currentBandLimited].harmonics() != wantedHarmonics)
+            bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+    }
+    else if (antiAliasing)
+    {
+        if (! tableCurrent || tableSampleType != p.sampleType || ! tableBandLimited)
+            startBandLimitedSegment (true);
+        else if (bandLimitedTables[0].harmonics() != wantedHarmonics)
+            for (auto& t : bandLimitedTables)
+                t.build (wantedHarmonics);
+    }
+    else if (tableBandLimited)
+    {
+        // Back to the per-sample readout: the steps of the unfinished segment are taken first.
+        settleSegmentSteps();
+        tableBandLimited = false;
+    }
+
+    shaper.attack = p.attack;
+    shaper.decay = p.decay;
+    shaper.release = p.release;
+    shaper.sustain = p.sustain;
+    shaper.filterFrequency = p.filterFrequency;
+    shaper.envelopeAmount = p.filterEnvelopeAmount;
+    shaper.filterRange = p.filterEnvelopeAmount * p.filterFrequency;
+    shaper.lowestCutoff = p.filterFrequency * 0.25f;
+    shaper.rate = sampleRate;
+    shaper.nyquistBound = sampleRate * 0.5f - 1.0f;
+    shaper.resonance = p.filterResonance;
+    shaper.cutoffMoves = shaper.filterRange != 0.0f;
+    shaper.gain = velocityGain;
+    shaper.gains = p.stereoGains.data();
+    shaper.shape = p.stereoShape.data();
+    shaper.stage = envelopeState.load();
+    shaper.level = envelopeLevel;
+    shaper.filter = filter;
+    shaper.madeForCutoff = filterCutoff;
+    shaper.madeForResonance = filterResonance;
+    shaper.madeForRate = filterSampleRate;
+    return true;
+}
+
+void Voice::endSpan (const Shaper& shaper)
+{
+    // A filter state that is not finite stays so, and the filter's output then reads as silence
+    // (see Shaper::next): the voice falls quiet instead of failing audibly, so it is counted here.
+    if (faults != nullptr && ! (std::isfinite (shaper.filter.s1) && std::isfinite (shaper.filter.s2)))
+        faults->countNonFiniteFilterState();
+
+    envelopeState = shaper.stage;
+    envelopeLevel = shaper.level;
+    filter = shaper.filter;
+    filterCutoff = shaper.madeForCutoff;
+    filterResonance = shaper.madeForResonance;
+    filterSampleRate = shaper.madeForRate;
+    publish();
+}
+
+/** The step schedule and the read position of a voice, in locals while a span renders: what
+    happens to a sample before its value is read.
+*/
+struct Voice::Cursor
+{
+    explicit Cursor (Voice& v) noexcept
+        : voice (v),
+          samplesPerStep ((double) v.snapshot->samplesPerTimestep),
+          simulating (v.snapshot->schroedinger),
+          rate (v.sampleRate),
+          glideTime (v.snapshot->portamento),
+          target (v.targetFrequency),
+          glideStart (v.startFrequency),
+          bend (v.pitchBend),
+          frequency (v.currentFrequency),
+          position (v.readPosition),
+          increment (v.readIncrement),
+          carry (v.stepAccumulator),
+          lastStepSetting (v.lastSamplesPerTimestep),
+          counter (v.stepCounter)
+    {
+    }
+
+    /** The steps due before this sample (as stepsDueForNextSample counts them); sets `at` to the
+        sample's read position and moves on to the next.
+    */
+    int next (float& at) noexcept
+    {
+        int steps;
+
+        if (! (samplesPerStep == lastStepSetting))
+        {
+            lastStepSetting = samplesPerStep;
+            carry = 0.0;
+            elapsed = 0;
+            untilStep = -1;
+            counter = StepCounter (samplesPerStep);
+            steps = 0;
+        }
+        else if (! simulating)
+        {
+            steps = 0;
+        }
+        else if (samplesPerStep >= 1.0)
+        {
+            // At most one step a sample: count down the samples to it. The carry only grows by
+            // whole samples, which is exact, so this is the same count, sample for sample.
+            if (untilStep < 0)
+            {
+                untilStep = samplesUntilStep (carry, samplesPerStep);
+                elapsed = 0;
+            }
+
+            if (++elapsed == untilStep)
+            {
+                carry = (carry + (double) elapsed) - samplesPerStep;
+                untilStep = samplesUntilStep (carry, samplesPerStep);
+                elapsed = 0;
+                steps = 1;
+            }
+            else
+            {
+                steps = 0;
+            }
+        }
+        else
+        {
+            steps = counter.next (carry);
+        }
+
+        at = position;
+
+        if (target != frequency)
+        {
+            const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
+
+            if (glideTime != 0.0f && stillGliding)
+                frequency += ((target - glideStart) / glideTime) / rate;
+            else
+                frequency = target;
+
+            increment = ((128.0f / rate) * bend) * frequency;
+        }
+
+        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
+        position = increment + position;
+        if (position >= 128.0f)
+            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
+        else if (position < 0.0f)
+            position = wrapNegative (position);
+
+        return steps;
+    }
+
+    /** A falling glide's last step may overshoot its target below 0 Hz, so that the position
+        moves back for one sample: it wraps into [0, 128) like any other.
+    */
+    static float wrapNegative (float position) noexcept
+    {
+        const auto wrapped = std::fmod (position, 128.0f) + 128.0f;
+        return wrapped < 128.0f ? wrapped : 0.0f;   // a tiny negative rounds up to 128
+    }
+
+    /** Hands the state back to the voice (whole samples add to the carry exactly). */
+    void store() noexcept
+    {
+        voice.stepAccumulator = carry + (double) elapsed;
+        carry = voice.stepAccumulator;
+        elapsed = 0;
+        untilStep = -1;
+        voice.lastSamplesPerTimestep = lastStepSetting;
+        voice.stepCounter = counter;
+        voice.currentFrequency = frequency;
+        voice.readPosition = position;
+        voice.readIncrement = increment;
+    }
+
+    Voice& voice;
+    const double samplesPerStep;
+    const bool simulating;
+    const float rate, glideTime, target, glideStart, bend;
+    float frequency, position, increment;
+    double carry, lastStepSetting;
+    StepCounter counter;
+    int elapsed = 0;       // samples since `carry`, with one step a sample at most
+    int untilStep = -1;    // samples from `carry` to the next step; -1: not counted yet
+};
+
+void Voice::prepareChunk (Chunk& chunk, int count)
+{
+    Cursor cursor (*this);
+
+    for (int i = 0; i < count; ++i)
+        chunk.steps[i] = cursor.next (chunk.positions[i]);
+
+    // The readout may run steps; the schedule is the voice's own again meanwhile.
+    cursor.store();
+
+    const auto& p = *snapshot;
+
+    switch (p.sampleType)
+    {
+        case 0:  { SpectralReadout<0> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        case 1:  { SpectralReadout<1> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        case 2:  { SpectralReadout<2> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+        default: { SpectralReadout<3> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
+    }
+}
+
+template <bool gliding>
+void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+{
+    // One pass: the step schedule, the position, the envelope and the filter each wait on their
+    // own previous sample only, so their chains run side by side.
+    Cursor cursor (*this);
+    const auto timestep = snapshot->timestep;
+
+    for (int i = start; i < end; ++i)
+    {
+        float at;
+        const auto steps = cursor.next (at);
+
+        if (steps > 0)
+        {
+            for (auto n = steps; n > 0; --n)
+                doTimestep (timestep);
+
+            rebuildTable();
+        }
+
+        const auto index = (int) at;
+        const auto s0 = table[(size_t) index];
+        const auto s1 = table[(size_t) index + 1];
+        const auto sample = s0 + (at - (float) index) * (s1 - s0);
+
+        if constexpr (gliding)
+        {
+            shaper.followFrequency (glides->filterFrequency[i - start]);
+            float gainLeft, gainRight;
+            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
+            const auto y = shaper.next (sample, true);
+            left[i] += gainLeft * y;
+            right[i] += gainRight * y;
+        }
+        else
+        {
+            const auto y = shaper.next (sample, i == start);
+            left[i] += shaper.gains[index] * y;
+            right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+        }
+    }
+
+    cursor.store();
+}
+
+void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+{
+    // One pass, as in the stepping form. A sample needs a new table first where steps come
+    // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
+    // one go as a segment ends) and where its pitch crossed to another number of harmonics.
+    // Spectral form fades across each segment from the wave at its start to the wave at its end.
+    Cursor cursor (*this);
+    const auto timestep = snapshot->timestep;
+    const auto isSpectral = spectral;
+    constexpr auto segmentFraction = 1.0f / (float) bandLimitedSegment;
+    const float* newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+    const float* older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+    auto fadeStep = segmentSample;
+
+    for (int i = start; i < end; ++i)
+    {
+        float at;
+        const auto steps = cursor.next (at);
+        const auto pitchMoved = cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency);
+        float sample;
+
+        if (isSpectral)
+        {
+            segmentSteps += (uint64_t) steps;
+
+            if (fadeStep == bandLimitedSegment || pitchMoved)
+            {
+                segmentSample = fadeStep;
+
+                if (fadeStep == bandLimitedSegment)
+                    startBandLimitedSegment (false);
+
+                if (pitchMoved)
+                    for (auto& t : bandLimitedTables)
+                        t.build (wantedHarmonics);
+
+                fadeStep = segmentSample;
+                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+                older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+            }
+
+            const auto from = BandLimitedTable::read (older, at);
+            const auto to = BandLimitedTable::read (newer, at);
+            sample = from + ((float) fadeStep++ * segmentFraction) * (to - from);
+        }
+        else
+        {
+            if (steps > 0 || pitchMoved)
+            {
+                if (steps > 0)
+                {
+                    for (auto n = steps; n > 0; --n)
+                        doTimestep (timestep);
+
+                    rebuildTable();
+                }
+                else
+                {
+                    bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+                }
+
+                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+            }
+
+            sample = BandLimitedTable::read (newer, at);
+        }
+
+        float gainLeft, gainRight;
+
+        if (glides != nullptr)
+        {
+            shaper.followFrequency (glides->filterFrequency[i - start]);
+            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
+        }
+        else
+        {
+            gainLeft = shaper.gains[(int) at];
+            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+        }
+
+        const auto y = shaper.next (sample, i == start || glides != nullptr);
+        left[i] += gainLeft * y;
+        right[i] += gainRight * y;
+    }
+
+    segmentSample = fadeStep;
+    cursor.store();
+}
+
+bool Voice::updateHarmonics (float frequency) noexcept
+{
+    harmonicsForFrequency = frequency;
+    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) pitchBend, (double) sampleRate);
+
+    if (harmonics == wantedHarmonics)
+        return false;
+
+    wantedHarmonics = harmonics;
+    return true;
+}
+
+void Voice::startBandLimitedSegment (bool fromScratch) noexcept
+{
+    // The wave as of this sample, its steps taken exactly, becomes the segment's target.
+    settleSegmentSteps();
+
+    alignas (64) float values[2 * gridSize];
+    float samples[gridSize];
+    spectralWave.readWave (values);
+
+    const auto type = snapshot->sampleType;
+    for (int j = 0; j < gridSize; ++j)
+        samples[j] = Snapshot::convertSample (type, { values[2 * j], values[2 * j + 1] });
+
+    currentBandLimited = 1 - currentBandLimited;
+    auto& newer = bandLimitedTables[(size_t) currentBandLimited];
+    newer.analyse (samples);
+    newer.build (wantedHarmonics);
+
+    // A wave met afresh has no past to fade from.
+    if (fromScratch)
+        bandLimitedTables[(size_t) (1 - currentBandLimited)] = newer;
+
+    segmentSample = 0;
+    tableSampleType = type;
+    tableCurrent = true;
+    tableBandLimited = true;
+}
+
+void Voice::settleSegmentSteps() noexcept
+{
+    if (segmentSteps > 0)
+        spectralWave.advance (segmentSteps);
+
+    segmentSteps = 0;
+}
+
+float Voice::Shaper::next (float sample, bool firstOfChunk) noexcept
+{
+    const auto x = level * gain * sample;
+
+    switch (stage)
+    {
+        case Attack:
+            level = attack * level + level;
+
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = Decay;
+            }
+            break;
+
+        case Decay:
+        {
+            const auto gap = level - sustain;
+            level = level - gap * decay;
+
+            if (gap < 9.9999994e-8f)
+            {
+                level = sustain;
+                stage = Sustain;
+            }
+            break;
+        }
+
+        case Release:
+            level = release * level;
+
+            if (level < 9.9999994e-8f)
+            {
+                level = 0.0f;
+                stage = Idle;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    // The cutoff follows the envelope around its sustain level, kept between a quarter of the set
+    // frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency above twice
+    // Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is unstable. Without
+    // envelope amount it stays where the chunk began.
+    if (cutoffMoves || firstOfChunk)
+    {
+        auto cutoff = filterFrequency + (level - sustain) * filterRange;
+        cutoff = std::max (lowestCutoff, cutoff);
+        cutoff = std::min (nyquistBound, cutoff);
+
+        // The coefficients only change with the cutoff (or the resonance or rate).
+        if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
+        {
+            filter.tune ((double) rate, (double) cutoff, (double) resonance);
+            madeForCutoff = cutoff;
+            madeForResonance = resonance;
+            madeForRate = rate;
+        }
+    }
+
+    // What is within 1e-8 of zero comes out as zero: a voice's silence is exact.
+    const auto y = filter.process ((double) x);
+    return std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
+}
+
+void Voice::rebuildTable() noexcept
+{
+    const auto type = snapshot->sampleType;
+    const auto* values = reinterpret_cast<const float*> (waveFunction.data());
+    auto* samples = table.data();
+
+    // One loop a sample type, each free of branches so that it vectorises.
+    switch (type)
+    {
+        case 0:
+            for (int j = 0; j < gridSize; ++j)
+                samples[j] = values[2 * j];
+            break;
+
+        case 1:
+            for (int j = 0; j < gridSize; ++j)
+                samples[j] = values[2 * j + 1];
+            break;
+
+        case 2:
+            squaredMagnitudes (values, samples);
+            break;
+
+        default:
+            std::fill (table.begin(), table.end(), 0.0f);
+            break;
+    }
+
+    table[(size_t) gridSize] = table[0];
+    tableSampleType = type;
+    tableCurrent = true;
+    tableBandLimited = snapshot->antiAliasing;
+
+    if (tableBandLimited)
+    {
+        auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
+        bandLimited.analyse (table.data());
+        bandLimited.build (wantedHarmonics);
+    }
+}
+
+void Voice::enterSpectralForm() noexcept
+{
+    std::complex<float> positionWave[Grid::size];
+    std::copy (waveFunction.begin(), waveFunction.end(), positionWave);
+
+    if (inMomentumSpace)
+        GridTransform::unitary (positionWave, false);
+
+    spectralWave.enter (*spectralOperator, positionWave, 0, inMomentumSpace);
+    spectral = true;
+    tableCurrent = false;
+}
+
+void Voice::leaveSpectralForm() noexcept
+{
+    settleSegmentSteps();
+    spectralWave.toWave (waveFunction.data());
+    spectralWave.leave();
+    spectral = false;
+    tableCurrent = false;
+}
+
+void Voice::applyPreStartSpectrally (uint64_t steps) noexcept
+{
+    spectralWave.enter (*spectralOperator, waveFunction.data(), steps, false);
+    spectral = true;
+    tableCurrent = false;
+}
+
+const std::vector<std::complex<float>>& Voice::currentWave()
+{
+    // Spectral form with anti-aliasing takes the steps of a segment at its end; the wave now has
+    // them already.
+    if (spectral)
+        spectralWave.toWave (waveFunction.data(), segmentSteps);
+
+    return waveFunction;
+}
+
+void Voice::publish()
+{
+    // Stepping: a copy. Spectral: the wave is formed only when the display has asked for it.
+    if (! spectral)
+    {
+        publishedWave->publish (waveFunction);
+    }
+    else if (publishedWave->isWanted())
+    {
+        publishedWave->publish (currentWave());
+        activity.spectralPublishes = activity.spectralPublishes + 1;
+    }
+}
+
+bool Voice::readPublishedWave (std::vector<std::complex<float>>& destination) const
+{
+    if (publishedWave == nullptr)
+    {
+        destination.clear();
+        return false;
+    }
+
+    return publishedWave->read (destination);
+}

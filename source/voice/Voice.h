@@ -1,0 +1,379 @@
+#pragma once
+
+#include "voice/BandLimitedTable.h"
+#include "voice/LowPassFilter.h"
+#include "engine/Snapshot.h"
+#include "physics/SpectralOperator.h"
+#include "physics/SpectralWave.h"
+#include "common/RelaxedAtomic.h"
+#include "common/WaveMailbox.h"
+#include "physics/StepPhases.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <vector>
+
+class FaultCounter;
+
+/** Envelope stages of a voice; Idle means silent. */
+enum EnvelopeState
+{
+    Idle = 0,
+    Attack = 1,
+    Decay = 2,
+    Sustain = 3,
+    Release = 4
+};
+
+/** One voice: a simulated wave function played as a single-cycle wavetable, with glide,
+    envelope, an envelope-following low-pass filter and stereo placement by read position.
+
+    The simulation runs in one of two forms, chosen per voice and per rendered span from the
+    settings alone:
+    - stepping: `waveFunction` is advanced by split steps (doTimestep), and its converted samples
+      are kept as a table that the per-sample loop interpolates;
+    - spectral: the wave is held as coefficients in the eigenbasis of the step operator
+      (SpectralOperator). A sample's steps are one rotation of the coefficients, and the two grid
+      points the interpolation needs are two row products, so a sample costs the same at any
+      simulation speed. `waveFunction` is then formed only when wanted (currentWave).
+
+    Every member is written by the audio thread only. The display reads `envelopeState` (an
+    atomic) and takes its copy of the wave through `readPublishedWave`, which never blocks the
+    audio thread; `waveFunction` itself is not for other threads. Nothing here allocates after
+    construction.
+*/
+class Voice
+{
+public:
+    /** Exists only so a list of voices can be default-constructed first; never rendered. */
+    Voice() = default;
+
+    /** A voice playing with the settings of `snapshot`; a filter state that stops being
+        finite is counted in `faults`, if given.
+    */
+    explicit Voice (const Snapshot* snapshot, FaultCounter* faults = nullptr);
+
+    /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
+    void reset() noexcept;
+
+    /** Starts a note (MIDI note and velocity 0 ... 127) on this voice, whatever its stage. */
+    void noteOn (int noteNumber, int velocity);
+
+    /** Silent from now on (All Sound Off): the envelope ends and the filter forgets its past.
+        The pitch stays, so a later note glides from it as it would after a release.
+    */
+    void silence() noexcept;
+
+    /** The pitch-bend factor (1 for none) the voice plays at from now on, on top of its glide. */
+    void setPitchBend (float ratio) noexcept;
+
+    /** Per-sample values of the settings that glide, for one span, indexed from its first
+        sample: the filter frequency (Hz) and stereoize (0 ... 1).
+    */
+    struct Glides
+    {
+        const float* filterFrequency;
+        const float* stereoize;
+    };
+
+    /** Adds this voice's output for samples start <= i < end into both channels; with `glides`,
+        the filter frequency and stereo placement follow them sample by sample instead of the
+        snapshot.
+    */
+    void renderSamples (float* left, float* right, int start, int end, const Glides* glides = nullptr);
+
+    /** Advances waveFunction by one split-step Fourier step of `timestep` simulated seconds under
+        the snapshot's potential, keeping the current representation.
+
+        The step is exp (+i dt K) exp (+i dt V): a full potential phase in position space, then
+        a full kinetic phase (K = -d2/dx2 on the periodic 128-point grid with unit spacing,
+        eigenvalue (2 pi m / 128)^2 for wavenumber index m) in momentum space. Both factors have
+        magnitude 1 and the transforms are unitary, so the norm is kept up to rounding; the
+        rounding is not left to accumulate: every 16th step scales the wave back to the norm it
+        started with.
+    */
+    void doTimestep (float timestep);
+
+    /** Unitary discrete Fourier transform: y_k = N^-1/2 sum_j x_j exp (-+2 pi i jk / N), the minus
+        sign for forward. Forward then backward returns the input up to rounding. Allocates: not
+        for the audio thread, which uses GridTransform.
+    */
+    static std::vector<std::complex<float>> fft (std::vector<std::complex<float>> data, bool forward);
+
+    /** The number of simulation steps to run before the next sample, `samplesPerStep` being the
+        audio samples per step; advances stepAccumulator. A changed setting (or a NaN) restarts
+        the count and runs no step for that sample; with the simulation off nothing is counted.
+    */
+    int stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept
+    {
+        if (! (samplesPerStep == lastSamplesPerTimestep))
+        {
+            lastSamplesPerTimestep = samplesPerStep;
+            stepAccumulator = 0.0;
+            stepCounter = StepCounter (samplesPerStep);
+            return 0;
+        }
+
+        if (! simulating)
+            return 0;
+
+        if (samplesPerStep >= 1.0)
+        {
+            // fmod (t + 1, samplesPerStep): the count stays below samplesPerStep, so t + 1 is
+            // below twice it and the remainder is one exact subtraction.
+            const auto t = stepAccumulator + 1.0;
+            const auto step = t >= samplesPerStep;
+            stepAccumulator = step ? t - samplesPerStep : t;
+            return step ? 1 : 0;
+        }
+
+        return stepCounter.next (stepAccumulator);
+    }
+
+    /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
+        potential and step length, or nullptr while there is none. A voice in spectral form under
+        another operator returns to its wave function first.
+    */
+    void useOperator (const SpectralOperator* op) noexcept;
+
+    /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
+        through it (live use, where operators are built on another thread).
+    */
+    void setPreStartMayWait (bool mayWait) noexcept { preStartMayWait = mayWait; }
+
+    /** The wave function now, in the voice's representation (formed from the coefficients in
+        spectral form). Audio thread, or any thread while no audio runs.
+    */
+    const std::vector<std::complex<float>>& currentWave();
+
+    /** The low-pass in use as biquad coefficients (b0, b1, b2, a1, a2, for a0 = 1), rounded to
+        single precision.
+    */
+    juce::IIRCoefficients getFilterCoefficients() const noexcept
+    {
+        const auto c = filter.biquad();
+        return { c[0], c[1], c[2], 1.0, c[3], c[4] };
+    }
+
+    /** The larger magnitude of the low-pass filter's two poles: below 1 while it is stable. */
+    double filterPoleRadius() const noexcept
+    {
+        // The roots of z^2 + a1 z + a2.
+        const auto c = filter.biquad();
+        const auto discriminant = c[3] * c[3] - 4.0 * c[4];
+
+        if (discriminant < 0.0)
+            return std::sqrt (c[4]);
+
+        const auto root = std::sqrt (discriminant);
+        return std::max (std::abs (-c[3] + root), std::abs (-c[3] - root)) * 0.5;
+    }
+
+    bool isSpectral() const noexcept { return spectral; }
+    bool isWaitingForOperator() const noexcept { return waitingForOperator; }
+
+    /** What the voice has rendered since it was constructed, in spans (one renderSamples call
+        that sounded), by form; and the waves it formed from its coefficients because the display
+        asked for one. Written by the audio thread only; any thread may read them.
+    */
+    struct Activity
+    {
+        RelaxedAtomic<uint64_t> steppingSpans { 0 };
+        RelaxedAtomic<uint64_t> spectralSpans { 0 };
+        RelaxedAtomic<uint64_t> spectralPublishes { 0 };
+    };
+
+    const Activity& getActivity() const noexcept { return activity; }
+
+    /** Message thread: copies the wave as of the end of the last rendered span. */
+    bool readPublishedWave (std::vector<std::complex<float>>& destination) const;
+
+    /** A voice runs in spectral form where a step comes more often than once in this many
+        samples. The benchmark formCrossover measures both forms' cost a sample: a spectral sample
+        (one rotation, two row products) costs the same at any speed, and stepping costs 1.6 times
+        as much at 8 samples a step (2.5 times with anti-aliasing); the two meet near 15 (24 with
+        anti-aliasing). The bound is where renders have always switched form: moving it moves the
+        rendered bits.
+    */
+    static constexpr double spectralBelowSamplesPerStep = 8.0;
+
+    /** A pre-start of at least this many steps is applied as one rotation of the coefficients;
+        the benchmark preStartCrossover finds the rotation as cheap as some 22 steps.
+    */
+    static constexpr uint64_t spectralPreStartFromSteps = 24;
+
+    int note = -1;
+    std::vector<std::complex<float>> waveFunction;
+    float sampleRate = 0.0f;                  // Hz
+    const Snapshot* snapshot = nullptr;
+    bool inMomentumSpace = false;
+    RelaxedAtomic<int> envelopeState { Idle };
+    float envelopeLevel = 0.0f;               // 0 ... 1
+    float velocityGain = 0.0f;
+    float startFrequency = 0.0f;              // Hz, where the current glide started
+    float targetFrequency = 0.0f;             // Hz, pitch of the current note
+    float currentFrequency = 0.0f;            // Hz, 0 until the voice has played a note
+    float readPosition = 0.0f;                // grid points, 0 <= position < 128
+    float readIncrement = 0.0f;               // grid points per sample
+    float pitchBend = 1.0f;                   // frequency factor of the pitch wheel
+    double stepAccumulator = 0.0;             // samples counted toward the next step
+    double lastSamplesPerTimestep = 0.0;
+
+    /** Several steps a sample (samplesPerStep L < 1): from a carry t < L, the smallest count k
+        with t + k L >= 1, which is ceil (1/L) or one less; the last step reaches into the next
+        sample by t + k L - 1. The constants are worked out once per setting, so a sample costs
+        one comparison whatever the speed.
+    */
+    struct StepCounter
+    {
+        StepCounter() = default;
+
+        explicit StepCounter (double samplesPerStep) noexcept
+        {
+            if (! (samplesPerStep > 0.0 && samplesPerStep < 1.0))
+                return;
+
+            const auto most = std::ceil (1.0 / samplesPerStep);
+            fewer = (int) most - 1;
+            reachWithFewer = (most - 1.0) * samplesPerStep;
+            carryWithFewer = reachWithFewer - 1.0;
+            carryWithMore = most * samplesPerStep - 1.0;
+        }
+
+        int next (double& carry) const noexcept
+        {
+            if (fewer < 0)
+                return 0;
+
+            if (carry + reachWithFewer >= 1.0)
+            {
+                carry += carryWithFewer;
+                return fewer;
+            }
+
+            carry += carryWithMore;
+            return fewer + 1;
+        }
+
+        int fewer = -1;
+        double reachWithFewer = 0.0, carryWithFewer = 0.0, carryWithMore = 0.0;
+    };
+
+    StepCounter stepCounter;
+    float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
+    uint32_t stepsSinceRescale = 0;
+
+private:
+    /** Samples rendered in one pass of each stage. */
+    static constexpr int renderChunk = 64;
+
+    /** A chunk's steps, read positions and raw samples, worked out before the envelope and filter. */
+    struct Chunk
+    {
+        int steps[renderChunk];
+        float positions[renderChunk];
+        float samples[renderChunk];
+    };
+
+    /** The envelope, filter and placement of a voice over a span, held in locals while it runs. */
+    struct Shaper
+    {
+        float attack, decay, release, sustain;
+        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain, envelopeAmount;
+        bool cutoffMoves;
+        const float* gains;
+        const float* shape;
+        int stage;
+        float level;
+        LowPassFilter filter;
+        float madeForCutoff, madeForResonance, madeForRate;
+
+        /** The filtered sample for one raw sample, advancing the envelope. */
+        inline float next (float sample, bool firstOfChunk) noexcept;
+
+        /** Takes a filter frequency (Hz) for the samples from now on. */
+        void followFrequency (float frequency) noexcept
+        {
+            filterFrequency = frequency;
+            filterRange = envelopeAmount * frequency;
+            lowestCutoff = frequency * 0.25f;
+        }
+
+        /** The left and right gains of a sample read at `at`, for stereoize `amount` (0 ... 1). */
+        void placement (float at, float amount, float& left, float& right) const noexcept
+        {
+            const auto spread = -0.5f * amount;
+            left = 1.0f + spread * shape[(int) at];
+            right = 1.0f + spread * shape[(size_t) (int) (127.0f - at)];
+        }
+    };
+
+    bool beginSpan (Shaper& shaper);
+    void prepareChunk (Chunk& chunk, int count);
+    template <bool gliding>
+    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void renderBandLimitedSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+                        float* left, float* right, const Glides* glides, int glideIndex) noexcept;
+    void renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
+    void endSpan (const Shaper& shaper);
+
+    struct Cursor;
+    template <uint32_t sampleType>
+    struct SpectralReadout;
+
+    void rebuildTable() noexcept;
+    bool updateHarmonics (float frequency) noexcept;
+    void startBandLimitedSegment (bool fromScratch) noexcept;
+    void settleSegmentSteps() noexcept;
+    void enterSpectralForm() noexcept;
+    void leaveSpectralForm() noexcept;
+    void applyPreStartSpectrally (uint64_t steps) noexcept;
+    void startWaitingNote() noexcept;
+    void publish();
+
+
+    // The filter and what its coefficients were made for.
+    LowPassFilter filter;
+    float filterCutoff = -1.0f;
+    float filterResonance = -1.0f;
+    float filterSampleRate = -1.0f;
+
+    // Stepping form: the converted samples, with entry 128 repeating entry 0 for the wrap.
+    std::array<float, 129> table {};
+    bool tableCurrent = false;
+    uint32_t tableSampleType = 0;
+
+    // Anti-aliased playback: the converted wave band-limited for the pitch it was built for.
+    // Stepping form reads the current table; spectral form crossfades over each segment from the
+    // wave at the segment's start to the wave at its end, one segment late.
+    static constexpr int bandLimitedSegment = 64;
+    std::array<BandLimitedTable, 2> bandLimitedTables;
+    int currentBandLimited = 0;
+    int wantedHarmonics = BandLimitedTable::highestHarmonic;
+    float harmonicsForFrequency = -1.0f;      // Hz, the played frequency wantedHarmonics is for
+    bool tableBandLimited = false;            // the tables follow the wave
+    int segmentSample = 0;                    // samples into the spectral segment
+    uint64_t segmentSteps = 0;                // steps taken in it and not yet applied to spectralWave
+
+    // Spectral form: the wave as coefficients under `spectralOperator`.
+    const SpectralOperator* spectralOperator = nullptr;
+    bool spectral = false;
+    SpectralWave spectralWave;
+
+    bool preStartMayWait = false;
+    bool waitingForOperator = false;
+    uint64_t pendingPreStartSteps = 0;
+
+    StepPhases otherStepPhases;    // for a step length other than the snapshot's
+
+    std::shared_ptr<WaveMailbox> publishedWave;
+
+    Activity activity;
+    FaultCounter* faults = nullptr;
+};

@@ -1,0 +1,607 @@
+// The editor, run under a virtual X display.
+
+#include "editor/PluginEditor.h"
+
+#include "support/TestHelpers.h"
+#include "physics/InitialShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest()
+    {
+        processor.setRateAndBufferSizeDetails (44100.0, 256);
+        processor.prepareToPlay (44100.0, 256);
+    }
+
+    void setSize (int width, int height) { editor->setSize (width, height); }
+
+    juce::MouseEvent eventFor (juce::Component& component)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &component, &component, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
+    }
+
+    void playBlocks (const std::vector<juce::MidiMessage>& atStart, int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            if (i == 0)
+                for (const auto& message : atStart)
+                    midi.addEvent (message, 0);
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    VorneloAudioProcessor processor;
+    std::unique_ptr<VorneloAudioProcessorEditor> editor = std::make_unique<VorneloAudioProcessorEditor> (processor);
+};
+
+const char* const controlIds[27] = {
+    "Wave Type", "Wave Shift", "Wave Scale", "Simulated sec / Real sec", "Pre-start simulated sec",
+    "Timesteps / Simulated sec", "Sample Type", "Potential Type 1", "Potential Shift 1", "Potential Scale 1",
+    "Potential Amount 1", "Potential Type 2", "Potential Shift 2", "Potential Scale 2", "Potential Amount 2",
+    "Attack", "Decay", "Sustain", "Release", "Filter Frequency", "Filter Resonance", "Filter Envelope Amount",
+    "Number of Voices", "Portamento", "Stereoize", "Reverb Mix", "Gain",
+};
+} // namespace
+
+//==============================================================================
+TEST_F (EditorTest, LayoutAtTheInitialSize)
+{
+    ASSERT_EQ (editor->getWidth(), 850);
+    ASSERT_EQ (editor->getHeight(), 650);
+
+    EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 567, 266));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (5, 623, 749, 22));
+    EXPECT_EQ (editor->donateButton.getBounds(), R (754, 623, 22, 22));
+    EXPECT_EQ (editor->websiteButton.getBounds(), R (781, 623, 22, 22));
+    EXPECT_EQ (editor->updateButton.getBounds(), R (808, 623, 22, 22));
+
+    struct Section
+    {
+        juce::Component* heading;
+        R headingBounds;
+        int firstRow, lastRow, firstTop, iconX, controlX, controlWidth;
+    };
+
+    const Section sections[] = {
+        { &editor->waveHeading, { 5, 273, 273, 36 }, 0, 2, 309, 10, 48, 225 },
+        { &editor->simulationHeading, { 5, 425, 273, 36 }, 3, 6, 461, 10, 48, 225 },
+        { &editor->potentialHeading, { 288, 273, 274, 36 }, 7, 14, 309, 293, 331, 226 },
+        { &editor->envelopeHeading, { 572, 7, 273, 36 }, 15, 18, 43, 577, 615, 225 },
+        { &editor->filterHeading, { 572, 216, 273, 36 }, 19, 21, 252, 577, 615, 225 },
+        { &editor->generalHeading, { 572, 387, 273, 36 }, 22, 26, 423, 577, 615, 225 },
+    };
+
+    const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
+
+    for (const auto& section : sections)
+    {
+        EXPECT_EQ (section.heading->getBounds(), section.headingBounds) << section.heading->getName();
+
+        for (int row = section.firstRow; row <= section.lastRow; ++row)
+        {
+            const auto top = section.firstTop + 38 * (row - section.firstRow);
+            EXPECT_EQ (editor->captionImages[(size_t) row].getBounds(), R (section.iconX, top + 5, 28, 28)) << "row " << row;
+            EXPECT_EQ (controls[(size_t) row]->getBounds(), R (section.controlX, top + 5, section.controlWidth, 28)) << "row " << row;
+        }
+    }
+
+    // The corner resizer sits in the bottom-right corner, on top of everything.
+    auto* corner = editor->getChildComponent (editor->getNumChildComponents() - 1);
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (corner), nullptr);
+    EXPECT_EQ (corner->getBounds(), R (832, 632, 18, 18));
+}
+
+TEST_F (EditorTest, LayoutScalesWithTheWindow)
+{
+    setSize (1275, 975);
+
+    EXPECT_EQ (editor->updateButton.getBounds(), R (1211, 935, 32, 32));
+    EXPECT_EQ (editor->websiteButton.getBounds(), R (1171, 935, 32, 32));
+    EXPECT_EQ (editor->donateButton.getBounds(), R (1131, 935, 32, 32));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (8, 935, 1123, 32));
+    EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 850, 399));
+    EXPECT_EQ (editor->waveHeading.getBounds(), R (8, 411, 409, 53));
+    EXPECT_EQ (editor->captionImages[0].getBounds(), R (16, 472, 41, 41));
+    EXPECT_EQ (editor->waveType.getBounds(), R (73, 472, 336, 41));
+    EXPECT_EQ (editor->envelopeHeading.getBounds(), R (858, 12, 409, 53));
+
+    // The left column runs a pixel short here: its last control is clamped, its icon is not.
+    EXPECT_EQ (editor->sampleType.getBounds(), R (73, 871, 336, 40));
+    EXPECT_EQ (editor->captionImages[6].getBounds(), R (16, 871, 41, 41));
+
+    setSize (100, 50);
+    EXPECT_EQ (editor->updateButton.getBounds(), R (98, 48, 2, 2));
+    EXPECT_EQ (editor->websiteButton.getBounds(), R (96, 48, 2, 2));
+    EXPECT_EQ (editor->donateButton.getBounds(), R (94, 48, 2, 2));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (0, 48, 94, 2));
+    EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 67, 21));
+
+    setSize (0, 0);
+    editor->allComponents.forEach ([] (juce::Component* c) { EXPECT_EQ (c->getBounds(), R()) << c->getName(); });
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R());
+}
+
+//==============================================================================
+TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
+{
+    const char* const rowHelp[27] = {
+        "Wave Shape", "Wave x-Position", "Wave Stretch", "Simulation speed",
+        "Skip into simulation on start (requires more CPU)", "Simulation accuracy (requires more CPU)",
+        "How to sonify the complex valued simulation", "Potential 1 Shape", "Potential 1 x-Position",
+        "Potential 1 Stretch", "Potential 1 Height", "Potential 2 Shape", "Potential 2 x-Position",
+        "Potential 2 Stretch", "Potential 2 Height", "Attack time", "Decay time", "Sustain level", "Release time",
+        "Low-pass Filter Frequency", "Low-pass Filter Resonance", "Filter Envelope amount", "Number of Voices",
+        "Portamento time (must set Number of Voices to 1)", "Stereo amount", "Reverb amount", "Volume",
+    };
+
+    std::vector<std::pair<juce::Component*, juce::String>> expected {
+        { &editor->updateButton, "Check for updates" },
+        { &editor->websiteButton, "Open website for info and examples" },
+        { &editor->donateButton, "Donate to support us!" },
+        { &editor->waveHeading, "Initial wave of the simulation" },
+        { &editor->simulationHeading, juce::String::fromUTF8 ("Simulation governed by Schr\xc3\xb6" "dinger's Equation") },
+        { &editor->potentialHeading, "Potential influences how the simulation behaves" },
+        { &editor->envelopeHeading, "ADSR Envelope for Volume and Filter" },
+        { &editor->filterHeading, "Resonant Low-Pass Filter (two-pole, 12 dB/Oct)" },
+        { &editor->generalHeading, "Audio Output settings" },
+        { &editor->antiAliasing, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist" },
+        { &editor->bendRange, "Pitch bend range in semitones, up and down" },
+        { &editor->presetSelector, "Factory presets: previous, next, or click the name for the whole bank" },
+        { &editor->presetSelector.name, "Factory presets: previous, next, or click the name for the whole bank" },
+    };
+
+    const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
+    for (size_t i = 0; i < 27; ++i)
+    {
+        expected.emplace_back (controls[i], rowHelp[i]);
+        expected.emplace_back (&editor->captionImages[i], rowHelp[i]);
+    }
+
+    ASSERT_EQ (editor->allComponents.size(), 67u);
+    EXPECT_EQ (expected.size(), editor->allComponents.size());    // less the display, plus the selector's name
+
+    for (const auto& [component, text] : expected)
+    {
+        editor->mouseEnter (eventFor (*component));
+        EXPECT_EQ (editor->descriptionLabel.getText(), text);
+        editor->mouseExit (eventFor (*component));
+        EXPECT_EQ (editor->descriptionLabel.getText(), "");
+    }
+
+    EXPECT_TRUE (editor->simulationHeading.getText().isNotEmpty());
+    editor->mouseEnter (eventFor (editor->simulationHeading));
+    EXPECT_TRUE (editor->descriptionLabel.getText().containsChar ((juce::juce_wchar) 0xf6));
+
+    // The wave display and the editor itself have no text: entering them changes nothing.
+    editor->mouseEnter (eventFor (editor->gain));
+    editor->mouseEnter (eventFor (editor->waveDisplay));
+    editor->mouseEnter (eventFor (*editor));
+    EXPECT_EQ (editor->descriptionLabel.getText(), "Volume");
+    editor->mouseExit (eventFor (*editor));
+    EXPECT_EQ (editor->descriptionLabel.getText(), "");
+}
+
+// The switch and the knob sit in the display's top bar, right of the logo, and move their
+// parameters.
+TEST_F (EditorTest, PlaybackControlsSitInTheDisplaysTopBar)
+{
+    const auto display = editor->waveDisplay.getBounds();
+
+    for (auto* control : { static_cast<juce::Component*> (&editor->antiAliasing), static_cast<juce::Component*> (&editor->bendRange) })
+    {
+        const auto bounds = control->getBounds();
+        EXPECT_TRUE (display.contains (bounds)) << bounds.toString();
+        EXPECT_GT (bounds.getX(), display.getX() + display.getWidth() * 2 / 3) << bounds.toString();
+        EXPECT_LT (bounds.getBottom(), display.getY() + display.getHeight() / 5) << bounds.toString();
+    }
+
+    EXPECT_FALSE (editor->antiAliasing.getBounds().intersects (editor->bendRange.getBounds()));
+
+    EXPECT_TRUE (editor->antiAliasing.getToggleState());
+    editor->antiAliasing.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "Anti-Aliasing"), 0.0f);
+
+    EXPECT_EQ (editor->bendRange.getValue(), 2.0);
+    editor->bendRange.setValue (12.0, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "Pitch Bend Range"), 12.0f);
+    EXPECT_EQ (editor->bendRange.getTextFromValue (12.0), "12 st");
+}
+
+TEST_F (EditorTest, PresetSelectorStepsThroughTheBankAndFollowsTheHost)
+{
+    auto& selector = editor->presetSelector;
+    const auto display = editor->waveDisplay.getBounds();
+    const auto bounds = selector.getBounds();
+    EXPECT_TRUE (display.contains (bounds)) << bounds.toString();
+    EXPECT_LT (bounds.getBottom(), display.getY() + display.getHeight() / 5) << bounds.toString();
+    EXPECT_LE (bounds.getRight(), display.getX() + display.getWidth() * 3 / 8);    // left of the logo
+    EXPECT_GE (bounds.getWidth(), 150);
+    EXPECT_TRUE (editor->getHelpText (&selector.next).isNotEmpty());
+
+    const auto count = processor.getNumPrograms();
+    EXPECT_EQ (selector.name.getButtonText(), "1  Init");
+
+    selector.previous.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), count - 1);
+    selector.next.triggerClick();
+    selector.next.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    EXPECT_EQ (selector.name.getButtonText(), "2  " + processor.getProgramName (1));
+
+    // The host chooses a program: the selector shows it soon after.
+    processor.setCurrentProgram (5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (selector.name.getButtonText(), "6  " + processor.getProgramName (5));
+}
+
+TEST_F (EditorTest, HeadingsAndChildOrder)
+{
+    EXPECT_EQ (editor->getChildComponent (0), &editor->descriptionLabel);
+    EXPECT_EQ (editor->getChildComponent (1), &editor->waveDisplay);
+    EXPECT_EQ (editor->getChildComponent (64), &editor->donateButton);
+    EXPECT_EQ (editor->waveHeading.getText(), "Wave settings");
+    EXPECT_EQ (editor->generalHeading.getName(), "General settings");
+}
+
+TEST_F (EditorTest, LinkButtonsOpenTheSitePages)
+{
+    juce::StringArray opened;
+    editor->openPage = [&opened] (const juce::URL& url) { opened.add (url.toString (true)); };
+
+    const auto before = processor.valueTreeState.copyState().toXmlString();
+    editor->updateButton.onClick();
+    editor->websiteButton.onClick();
+    editor->donateButton.onClick();
+
+    EXPECT_EQ (opened, juce::StringArray ({ "https://vornelo.example/version-check?v=0.9", "https://vornelo.example/", "https://vornelo.example/donate" }));
+    EXPECT_EQ (processor.valueTreeState.copyState().toXmlString(), before);
+}
+
+TEST_F (EditorTest, ProcessorOpensThisEditor)
+{
+    VorneloAudioProcessorEditor::registerAsEditor();
+    EXPECT_TRUE (processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    EXPECT_NE (dynamic_cast<VorneloAudioProcessorEditor*> (created.get()), nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorTest, ControlsShowTheirParameters)
+{
+    struct Case
+    {
+        juce::Slider* slider;
+        const char* text;
+    };
+
+    for (const auto& c : { Case { &editor->gain, "-24.0 dB" }, Case { &editor->attack, "0.080 s" },
+                           Case { &editor->numberOfVoices, "16" }, Case { &editor->filterFrequency, "20000 Hz" },
+                           Case { &editor->simulationSpeed, "42.0 x" }, Case { &editor->reverbMix, "15 %" } })
+        EXPECT_EQ (c.slider->getTextFromValue (c.slider->getValue()), c.text);
+
+    const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
+    for (size_t i = 0; i < 27; ++i)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (controls[i]))
+        {
+            EXPECT_EQ (slider->getHelpText(), controlIds[i]);
+        }
+    }
+
+    EXPECT_EQ (editor->waveType.getSelectedId(), 1);
+    EXPECT_EQ (editor->potentialType1.getSelectedId(), 4);
+    EXPECT_EQ (editor->potentialType1.getText(), "Parabola");
+    EXPECT_EQ (editor->potentialType2.getText(), "Barrier");
+    EXPECT_EQ (editor->sampleType.getSelectedId(), 3);
+    EXPECT_EQ (editor->sampleType.getText(), "Squared Absolute");
+    EXPECT_EQ (editor->waveType.getNumItems(), 7);
+    EXPECT_EQ (editor->waveType.getItemText (6), "Square");
+
+    editor->sampleType.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "Sample Type"), 0.0f);
+}
+
+TEST_F (EditorTest, SliderValueBoxTakesTheRightQuarter)
+{
+    CustomSlider slider (processor, "Gain", " dB");
+    slider.setSize (150, 20);
+    EXPECT_EQ (slider.getTextBoxWidth(), 37);
+    EXPECT_EQ (slider.getTextBoxHeight(), 20);
+    EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::TextBoxRight);
+    EXPECT_FALSE (slider.isTextBoxEditable() == false);
+
+    slider.setSize (3, 20);
+    EXPECT_EQ (slider.getTextBoxWidth(), 0);
+}
+
+TEST_F (EditorTest, DoubleClickReturnsToTheDefault)
+{
+    setParameter (processor, "Attack", 3.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_NEAR (editor->attack.getValue(), 3.0, 1.0e-6);
+
+    editor->attack.mouseDoubleClick (eventFor (editor->attack));
+    EXPECT_FLOAT_EQ (getParameter (processor, "Attack"), 0.08f);
+}
+
+TEST_F (EditorTest, UnboundSliderChangesNoParameter)
+{
+    const auto before = processor.valueTreeState.copyState().toXmlString();
+    CustomSlider slider (processor, "No such parameter", " x");
+    EXPECT_EQ (slider.getTextValueSuffix(), " x");
+    EXPECT_EQ (slider.getHelpText(), "No such parameter");
+    slider.setValue (7.5);
+    EXPECT_EQ (slider.getValue(), 7.5);
+    EXPECT_EQ (processor.valueTreeState.copyState().toXmlString(), before);
+}
+
+TEST_F (EditorTest, LabelsUseTheEmbeddedTypeface)
+{
+    CustomLabel heading ("Heading", Heading);
+    CustomLabel description ("", Description);
+    heading.setSize (200, 24);
+    description.setSize (200, 24);
+
+    EXPECT_FLOAT_EQ (heading.getFont().getHeight(), 19.0f);
+    EXPECT_FLOAT_EQ (description.getFont().getHeight(), 19.0f);
+    EXPECT_EQ (heading.getFont().getTypefacePtr()->getName(), "Inter");
+    EXPECT_EQ (heading.getFont().getTypefacePtr()->getStyle(), "Light");
+    EXPECT_EQ (description.getFont().getTypefacePtr()->getStyle(), "Medium");
+}
+
+TEST (EditorAssets, EveryItemDecodes)
+{
+    for (int item = 2; item <= 28; ++item)
+    {
+        const auto asset = getAsset (item);
+        ASSERT_NE (asset.data, nullptr) << item;
+        const auto image = juce::ImageCache::getFromMemory (asset.data, asset.size);
+        ASSERT_TRUE (image.isValid()) << item;
+        EXPECT_TRUE (image.hasAlphaChannel()) << item;
+
+        // Aspect ratios: the logo is wide, loudspeaker, rings and stereo icons a little tall.
+        const auto aspect = (double) image.getWidth() / image.getHeight();
+        const auto expected = item == 13 ? 3067.0 / 778.0 : (item == 12 || item == 19 || item == 23) ? 1025.0 / 1040.0 : 1.0;
+        EXPECT_NEAR (aspect, expected, 0.02) << item;
+    }
+
+    EXPECT_EQ (getAsset (29).data, nullptr);
+
+    for (const auto& [item, style] : { std::pair { 0, "Light" }, std::pair { 1, "Medium" } })
+    {
+        const auto asset = getAsset (item);
+        const auto typeface = juce::Typeface::createSystemTypefaceFor (asset.data, (size_t) asset.size);
+        ASSERT_NE (typeface, nullptr);
+        EXPECT_EQ (typeface->getName(), "Inter");
+        EXPECT_EQ (typeface->getStyle(), style);
+    }
+}
+
+TEST (EditorAssets, ColourSchemesDifferOnlyInTheAccent)
+{
+    const auto orange = makeLookAndFeel (juce::Colour (0xffff7738))->getCurrentColourScheme();
+    const auto teal = makeLookAndFeel (juce::Colour (0xff00d1bb))->getCurrentColourScheme();
+    using Scheme = juce::LookAndFeel_V4::ColourScheme;
+
+    for (int i = 0; i < Scheme::numColours; ++i)
+    {
+        const auto colour = (Scheme::UIColour) i;
+        if (colour == Scheme::highlightedFill)
+            EXPECT_NE (orange.getUIColour (colour), teal.getUIColour (colour));
+        else
+            EXPECT_EQ (orange.getUIColour (colour), teal.getUIColour (colour)) << i;
+    }
+
+    EXPECT_EQ (orange.getUIColour (Scheme::windowBackground), juce::Colour (0xff221c24));
+    EXPECT_EQ (orange.getUIColour (Scheme::outline), juce::Colour (0x00000000));
+    EXPECT_EQ (orange.getUIColour (Scheme::highlightedFill), juce::Colour (0xffff7738));
+}
+
+//==============================================================================
+TEST_F (EditorTest, WaveDisplayShowsThePreviewWhileNothingSounds)
+{
+    auto& display = editor->waveDisplay;
+    EXPECT_EQ (display.chooseWave(), InitialShapes::generate (0, 0.0f, 0.0f).vector());
+
+    setParameter (processor, "Wave Type", 5.0f);
+    setParameter (processor, "Wave Shift", 0.5f);
+    display.createComponentSnapshot (display.getLocalBounds()); // a repaint refreshes its settings
+    EXPECT_EQ (display.chooseWave(), InitialShapes::generate (5, 0.5f, 0.0f).vector());
+}
+
+TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
+{
+    setParameter (processor, "Release", 0.001f);
+    playBlocks ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, 2);
+
+    auto& engine = processor.voicePool;
+    auto& display = editor->waveDisplay;
+    auto* first = engine.displayedVoice;
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (engine.getDisplayedVoice(), first);
+    EXPECT_EQ (display.chooseWave(), first->waveFunction);
+
+    // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
+    // has moved on, at the end of its next block.
+    first->envelopeState = Idle;
+    auto* second = engine.displayQueue[0];
+    EXPECT_TRUE (display.chooseWave().empty());
+    playBlocks ({}, 1);
+    EXPECT_EQ (engine.getDisplayedVoice(), second);
+    EXPECT_EQ (display.chooseWave(), second->waveFunction);
+
+    // Nothing sounding: the preview.
+    playBlocks ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) }, 20);
+    EXPECT_EQ (engine.getDisplayedVoice(), nullptr);
+    EXPECT_EQ (display.chooseWave(), InitialShapes::generate (0, 0.0f, 0.0f).vector());
+}
+
+TEST (WaveDisplay, EmptyWaveDrawsNothing)
+{
+    juce::Image image (juce::Image::ARGB, 100, 60, true);
+    {
+        juce::Graphics g (image);
+        WaveDisplay::drawLine (g, image.getBounds(), {}, juce::ColourGradient (juce::Colours::red, 0, 0, juce::Colours::blue, 0, 60, false));
+    }
+
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+
+    {
+        juce::Graphics g (image);
+        WaveDisplay::drawLine (g, image.getBounds(), list<float> (128, [] (size_t) { return 0.0f; }),
+                                      juce::ColourGradient (juce::Colours::red, 0, 0, juce::Colours::blue, 0, 60, false));
+    }
+
+    // A flat line at 0.587 of the height.
+    EXPECT_GT (image.getPixelAt (50, 35).getAlpha(), 200);
+    EXPECT_EQ (image.getPixelAt (50, 10).getAlpha(), 0);
+}
+
+//==============================================================================
+TEST_F (EditorTest, ScreenshotWithANoteSounding)
+{
+    setParameter (processor, "Potential Amount 1", 0.3f);
+    playBlocks ({ juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) }, 60);
+
+    auto window = std::make_unique<juce::DocumentWindow> ("Vornelo", juce::Colours::black, 0);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (editor.get(), true);
+    window->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    // The window manager may still be placing the new window and hand it a size of its own for a
+    // moment; the editor keeps asking for its own until it has it.
+    for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != 850; ++attempt)
+    {
+        window->setContentComponentSize (850, 650);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto file = juce::File (VORNELO_TEST_OUTPUT_DIR).getChildFile ("editor-screenshot.png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, stream));
+    EXPECT_EQ (shot.getWidth(), 850);
+    EXPECT_EQ (shot.getHeight(), 650);
+
+    window->clearContentComponent();
+}
+
+namespace
+{
+/** Counts its paints. Laid over a component as its child, it is painted whenever that is. */
+struct PaintCounter : public juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+} // namespace
+
+// A host opens and closes the editor again and again while audio plays. While it is open in a
+// window, the display repaints itself on its timer; once the editor is closed, nothing of it is
+// reached any more: the host moves every parameter, changes program and restores a state, and
+// finally deletes the processor while the message loop runs on. A listener or timer left
+// behind would be called on a deleted object there, which the sanitizer build reports.
+TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
+{
+    VorneloAudioProcessorEditor::registerAsEditor();
+    auto processor = std::make_unique<VorneloAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (44100.0, 128);
+    processor->prepareToPlay (44100.0, 128);
+
+    std::atomic<bool> running { true }, allFinite { true };
+    std::atomic<int> soundingBlocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; running; ++block)
+        {
+            midi.clear();
+            if (block % 7 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 100), block % 128);
+            if (block % 11 == 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block + 9) % 24), 5);
+            processor->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 128; ++i)
+                    if (! std::isfinite (buffer.getSample (channel, i)))
+                        allFinite = false;
+
+            if (buffer.getMagnitude (0, 128) > 0.0f)
+                ++soundingBlocks;
+        }
+    });
+
+    auto* const messageManager = juce::MessageManager::getInstance();
+
+    for (int i = 0; i < 12; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        auto* vornelo = dynamic_cast<VorneloAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (vornelo, nullptr);
+
+        PaintCounter counter;
+        auto& display = vornelo->waveDisplay;
+        display.addAndMakeVisible (counter);
+        counter.setBounds (display.getLocalBounds());
+
+        {
+            juce::DocumentWindow window ("Vornelo", juce::Colours::black, 0);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            messageManager->runDispatchLoopUntil (100);
+
+            // Nothing but the display's timer repaints it from here on.
+            const auto before = counter.paints;
+            messageManager->runDispatchLoopUntil (250);
+            EXPECT_GE (counter.paints - before, 3) << "cycle " << i;
+
+            window.clearContentComponent();
+        }
+
+        display.removeChildComponent (&counter);
+        editor.reset();
+
+        // The host carries on without an editor.
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 0.7f : 0.2f);
+        processor->setCurrentProgram (i % processor->getNumPrograms());
+        const auto state = stateOf (*processor);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        messageManager->runDispatchLoopUntil (50);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (allFinite);
+    EXPECT_GT (soundingBlocks.load(), 0);
+
+    processor.reset();
+    messageManager->runDispatchLoopUntil (200);
+}

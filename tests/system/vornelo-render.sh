@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Drives the vornelo-render command line: a good render, then bad inputs that must each give a
+# one-line error, a non-zero exit and no output file (an existing one stays as it was).
+# Usage: vornelo-render.sh RENDERER DEMO.mid
+set -uo pipefail
+
+renderer=$1
+demo=$2
+fixtures=$(dirname "$0")/../data
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A good render: WAV in 32-bit float stereo, and a PNG.
+if "$renderer" -q -r 44100 --set "Filter Frequency=800" --set "Wave Type=Sine" --set "FFT=on" \
+        --png "$work/demo.png" "$demo" "$work/demo.wav"; then
+    header=$(od -A n -t x1 -N 256 "$work/demo.wav" | tr -d ' \n')
+    [ "${header:0:8}" = "52494646" ] && [ "${header:16:8}" = "57415645" ] || fail "output is not a RIFF WAVE file"
+    before=${header%%666d7420*}     # the "fmt " chunk
+    fmt=${header:${#before}+16:32}
+    [ "${fmt:0:4}" = "0300" ] || fail "samples are not IEEE float (format tag ${fmt:0:4})"
+    [ "${fmt:4:4}" = "0200" ] || fail "output is not stereo"
+    [ "${fmt:28:4}" = "2000" ] || fail "samples are not 32 bits"
+    [ "$(od -A n -t x1 -N 8 "$work/demo.png" | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "picture is not a PNG"
+    # The size in the PNG header: 1200 x 600 pixels.
+    [ "$(od -A n -t x1 -j 16 -N 8 "$work/demo.png" | tr -d ' \n')" = "000004b000000258" ] || fail "picture is not 1200 x 600"
+else
+    fail "rendering the demo failed"
+fi
+
+# The factory bank: listed one line a sound; a preset saved as a state renders as the preset does.
+presets=$(grep -vc '^#' "$fixtures/../../presets/bank.tsv")
+listed=$("$renderer" --list-presets) || fail "--list-presets failed"
+[ "$(wc -l <<< "$listed")" -eq "$presets" ] || fail "--list-presets listed $(wc -l <<< "$listed") lines for $presets presets"
+grep -q "^ 3  Harmonic Trap " <<< "$listed" || fail "--list-presets does not number Harmonic Trap 3: $listed"
+
+"$renderer" -q --preset "harmonic trap" --set "Reverb Mix=40" --save-state "$work/trap.state" || fail "--save-state failed"
+[ ! -e "$work/trap.wav" ] || fail "--save-state without MIDI rendered"
+"$renderer" -q -r 22050 --tail 0.5 --preset 3 --set "Reverb Mix=40" "$demo" "$work/preset.wav" &&
+    "$renderer" -q -r 22050 --tail 0.5 --state "$work/trap.state" "$demo" "$work/state.wav" &&
+    cmp -s "$work/preset.wav" "$work/state.wav" || fail "a saved preset renders differently from the preset"
+
+# A picture of the size asked for: 640 x 320 pixels.
+"$renderer" -q -r 22050 --tail 0.2 --png "$work/small.png" --png-size 640x320 "$demo" "$work/small.wav" &&
+    [ "$(od -A n -t x1 -j 16 -N 8 "$work/small.png" | tr -d ' \n')" = "0000028000000140" ] || fail "--png-size 640x320 was not kept"
+
+# The ends of a range are values too, written as the help shows them.
+"$renderer" -q --set "Attack=0.001" --set "Release=16" --set "Gain=-64" --save-state "$work/ends.state" ||
+    fail "the ends of the ranges were refused"
+
+# The block size changes no sample. (A voice whose release ends inside a block runs on silently to
+# the block's end; the long release keeps every voice sounding so that no such end occurs.)
+"$renderer" -q -r 8000 -b 7 --tail 0.5 --set "Release=16" "$demo" "$work/small-blocks.wav" &&
+    "$renderer" -q -r 8000 -b 4096 --tail 0.5 --set "Release=16" "$demo" "$work/large-blocks.wav" &&
+    cmp -s "$work/small-blocks.wav" "$work/large-blocks.wav" || fail "block sizes 7 and 4096 render differently"
+
+head -c 300 /dev/urandom > "$work/corrupt.mid"
+printf 'MThd\0\0\0\6\0\1\0\1\1\340MTrk\0\0\1\0' > "$work/truncated.mid"
+printf 'not a state' > "$work/bad-state.bin"
+# One note some 388 hours in: the longest delta time at 96 ticks a quarter note.
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\13\377\377\377\177\220\074\144\0\377\057\0' > "$work/too-long.mid"
+mkdir -p "$work/a-directory.wav"
+
+# name | arguments (tab-separated) | output that must not appear
+cases=(
+    "missing MIDI file|$work/missing.mid	$work/out.wav"
+    "corrupt MIDI file|$work/corrupt.mid	$work/out.wav"
+    "truncated MIDI file|$work/truncated.mid	$work/out.wav"
+    "piece too long|$work/too-long.mid	$work/out.wav"
+    "unknown parameter|--set	Filter Frequence=800	$demo	$work/out.wav"
+    "value above the range|--set	Filter Frequency=30000	$demo	$work/out.wav"
+    "value below the range|--set	Gain=-70	$demo	$work/out.wav"
+    "value that is no number|--set	Attack=fast	$demo	$work/out.wav"
+    "unknown choice|--set	Wave Type=Triangle	$demo	$work/out.wav"
+    "missing output directory|$demo	$work/no/such/dir/out.wav"
+    "output is a directory|$demo	$work/a-directory.wav"
+    "unwritable picture|--png	$work/no/such/dir/out.png	$demo	$work/out.wav"
+    "not a saved state|--state	$work/bad-state.bin	$demo	$work/out.wav"
+    "state that claims two billion entries|--state	$fixtures/state-huge-count.bin	$demo	$work/out.wav"
+    "bad sample rate|-r	0	$demo	$work/out.wav"
+    "bad picture size|--png	$work/out.png	--png-size	600by300	$demo	$work/out.wav"
+    "unknown option|--louder	$demo	$work/out.wav"
+    "missing output argument|$demo"
+    "unknown preset|--preset	No Such Sound	$demo	$work/out.wav"
+    "preset number past the bank|--preset	99	--save-state	$work/out.wav"
+    "state saved into a missing directory|--save-state	$work/no/such/dir/out.wav"
+    "bad setting before a saved state|--set	Gain=5	--save-state	$work/out.wav"
+    "argument that is not UTF-8|--set	Filter Frequency=8$(printf '\340\340\340')	$demo	$work/out.wav"
+    "file name that is not UTF-8|$demo	$work/out$(printf '\377').wav"
+)
+
+echo "keep" > "$work/existing.wav"
+
+for entry in "${cases[@]}"; do
+    name=${entry%%|*}
+    IFS=$'\t' read -r -a arguments <<< "${entry#*|}"
+
+    "$renderer" -q "${arguments[@]}" > "$work/stdout" 2> "$work/stderr"
+    status=$?
+
+    [ $status -ne 0 ] || fail "$name: exit status 0"
+    [ "$(wc -l < "$work/stderr")" -eq 1 ] || fail "$name: expected one line of error, got: $(cat "$work/stderr")"
+    grep -q '^vornelo-render: ' "$work/stderr" || fail "$name: error does not name the program"
+    [ ! -e "$work/out.wav" ] || { fail "$name: left an output file"; rm -f "$work/out.wav"; }
+    [ ! -e "$work/out.png" ] || { fail "$name: left a picture"; rm -f "$work/out.png"; }
+    [ -z "$(find "$work" -name '.*' -newer "$work/existing.wav" 2>/dev/null)" ] || fail "$name: left a temporary file"
+    echo "ok: $name: $(cat "$work/stderr")"
+done
+
+# A failing render leaves an existing output untouched.
+"$renderer" -q --set "Gain=5" "$demo" "$work/existing.wav" 2> /dev/null
+[ "$(cat "$work/existing.wav")" = "keep" ] || fail "an existing output was changed by a failed render"
+
+[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "vornelo-render: all cases passed"

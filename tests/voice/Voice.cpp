@@ -1,0 +1,672 @@
+#include "voice/Voice.h"
+
+#include "plugin/PluginProcessor.h"
+#include "physics/SpectralOperator.h"
+#include "physics/InitialShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+using Wave = std::vector<std::complex<float>>;
+
+double norm (const Wave& wave)
+{
+    return std::accumulate (wave.begin(), wave.end(), 0.0, [] (double sum, std::complex<float> z) { return sum + (double) std::norm (z); });
+}
+
+double maximumDifference (const Wave& a, const Wave& b)
+{
+    double difference = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        difference = std::max (difference, (double) std::abs (a[i] - b[i]));
+    return difference;
+}
+
+bool sameCoefficients (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
+{
+    return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
+}
+
+/** The snapshot at the parameter defaults, then adjusted by each test. */
+Snapshot defaultSnapshot()
+{
+    VorneloAudioProcessor processor;
+    return processor.snapshot;
+}
+
+/** Shape `type` times `amount`, as a potential. */
+std::array<float, 128> scaledShape (unsigned long type, float shift, float scale, float amount)
+{
+    std::array<float, 128> values {};
+    InitialShapes::fill (type, shift, scale, values.data());
+    for (auto& v : values)
+        v *= amount;
+    return values;
+}
+
+/** Sets the snapshot's potential and the step phases made from it, as Snapshot::update does. */
+void usePotential (Snapshot& snapshot, const std::array<float, 128>& potential)
+{
+    snapshot.potential = potential;
+    snapshot.stepPhases.build (snapshot.potential, snapshot.timestep);
+}
+
+using ExactWave = std::vector<std::complex<double>>;
+
+ExactWave toExact (const Wave& wave)
+{
+    return ExactWave (wave.begin(), wave.end());
+}
+
+/** The unitary discrete Fourier transform on 128 points in double precision, summed directly:
+    y_k = 128^-1/2 sum_j x_j exp (-+2 pi i jk / 128), the minus sign going forward.
+*/
+ExactWave transform (const ExactWave& x, bool forward)
+{
+    const auto n = x.size();
+    const auto turn = (forward ? -2.0 : 2.0) * juce::MathConstants<double>::pi / (double) n;
+    ExactWave roots (n), y (n);
+
+    for (size_t m = 0; m < n; ++m)
+        roots[m] = std::polar (1.0, turn * (double) m);
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        for (size_t j = 0; j < n; ++j)
+            y[k] += x[j] * roots[(j * k) % n];
+
+        y[k] /= std::sqrt ((double) n);
+    }
+
+    return y;
+}
+
+/** `steps` split steps exp (+i dt K) exp (+i dt V) in position space: the potential's phase
+    point by point, then in momentum space the kinetic phase (2 pi m / 128)^2 dt of wavenumber m,
+    m = q below 64 and q - 128 from there on.
+*/
+ExactWave splitSteps (ExactWave psi, const std::array<float, 128>& potential, double dt, int steps)
+{
+    const auto unit = 2.0 * juce::MathConstants<double>::pi / 128.0;
+
+    for (int s = 0; s < steps; ++s)
+    {
+        for (size_t j = 0; j < 128; ++j)
+            psi[j] *= std::polar (1.0, (double) potential[j] * dt);
+
+        auto phi = transform (psi, true);
+
+        for (size_t q = 0; q < 128; ++q)
+        {
+            const auto k = unit * (q < 64 ? (double) q : (double) q - 128.0);
+            phi[q] *= std::polar (1.0, k * k * dt);
+        }
+
+        psi = transform (phi, false);
+    }
+
+    return psi;
+}
+
+/** |a - b| / |b| over the grid. */
+double relativeDistance (const ExactWave& a, const ExactWave& b)
+{
+    double difference = 0.0, reference = 0.0;
+    for (size_t i = 0; i < b.size(); ++i)
+    {
+        difference += std::norm (a[i] - b[i]);
+        reference += std::norm (b[i]);
+    }
+    return std::sqrt (difference / reference);
+}
+
+class VoiceTest : public ::testing::Test
+{
+protected:
+    VoiceTest()
+    {
+        snapshot.potential.fill (0.0f);
+        voice.sampleRate = 48000.0f;
+    }
+
+    void render (int samples)
+    {
+        left.assign ((size_t) samples, 0.0f);
+        right.assign ((size_t) samples, 0.0f);
+        voice.renderSamples (left.data(), right.data(), 0, samples);
+    }
+
+    Snapshot snapshot = defaultSnapshot();
+    Voice voice { &snapshot };
+    std::vector<float> left, right;
+};
+} // namespace
+
+//==============================================================================
+TEST (Solver, ForwardTransformOfOnes)
+{
+    const auto transformed = Voice::fft (Wave (128, 1.0f), true);
+    EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
+    EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
+
+    for (size_t k = 1; k < transformed.size(); ++k)
+        EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
+
+    EXPECT_LT (maximumDifference (Voice::fft (transformed, false), Wave (128, 1.0f)), 1.0e-6);
+}
+
+TEST (Solver, TransformSignConvention)
+{
+    // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
+    Wave spike (128);
+    spike[1] = 1.0f;
+    const auto forward = Voice::fft (spike, true);
+    EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
+    EXPECT_NEAR (Voice::fft (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
+}
+
+TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
+{
+    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
+
+    for (const auto momentum : { false, true })
+    {
+        voice.waveFunction = InitialShapes::generate (0, -0.3f, 0.0f).to<std::complex<float>>().vector();
+        voice.inMomentumSpace = momentum;
+
+        if (momentum)
+            voice.waveFunction = Voice::fft (voice.waveFunction, true);
+
+        const auto initial = voice.waveFunction;
+        const auto before = norm (voice.waveFunction);
+
+        for (int step = 0; step < 1000; ++step)
+            voice.doTimestep (0.1f);
+
+        // Single-precision rounding, the 1/sqrt (128) of every transform included, drifts the
+        // norm by about 1.5e-4 over the thousand steps; taken back every 16th step, it stays
+        // within 3e-6 of where it started.
+        EXPECT_NEAR (norm (voice.waveFunction), before, before * 3.0e-6) << (momentum ? "momentum" : "position");
+        EXPECT_GT (maximumDifference (voice.waveFunction, initial), 0.01);
+        EXPECT_EQ (voice.inMomentumSpace, momentum);
+    }
+}
+
+TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
+{
+    voice.waveFunction = InitialShapes::generate (5, 0.1f, 0.2f).to<std::complex<float>>().vector();
+    const auto initial = voice.waveFunction;
+    voice.doTimestep (0.0f);
+    EXPECT_LT (maximumDifference (voice.waveFunction, initial), 1.0e-6);
+
+    voice.waveFunction = Wave (128, { 0.5f, -0.25f });
+    voice.normToKeep = -1.0f; // a new wave: the steps keep its own norm
+    voice.doTimestep (0.1f);
+    EXPECT_LT (maximumDifference (voice.waveFunction, Wave (128, { 0.5f, -0.25f })), 1.0e-6);
+}
+
+TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
+{
+    voice.waveFunction = Voice::fft (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
+    voice.inMomentumSpace = true;
+    const auto initial = voice.waveFunction;
+    voice.doTimestep (0.1f);
+
+    for (size_t q = 0; q < initial.size(); ++q)
+        EXPECT_NEAR (std::abs (voice.waveFunction[q]), std::abs (initial[q]), 1.0e-5f) << q;
+
+    // Wavenumber 1 turns by +dt (2 pi / 128)^2.
+    const auto expected = initial[1] * std::polar (1.0f, 0.1f * std::pow (6.2831855f / 128.0f, 2.0f));
+    EXPECT_NEAR (voice.waveFunction[1].real(), expected.real(), 1.0e-5f);
+    EXPECT_NEAR (voice.waveFunction[1].imag(), expected.imag(), 1.0e-5f);
+}
+
+TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
+{
+    usePotential (snapshot, scaledShape (4, 0.0f, 0.5f, 0.2f));
+    const auto start = InitialShapes::generate (1, 0.0f, 0.0f).to<std::complex<float>>().vector();
+
+    Voice momentumVoice (&snapshot);
+    voice.waveFunction = start;
+    momentumVoice.waveFunction = Voice::fft (start, true);
+    momentumVoice.inMomentumSpace = true;
+
+    for (int step = 0; step < 10; ++step)
+    {
+        voice.doTimestep (0.1f);
+        momentumVoice.doTimestep (0.1f);
+    }
+
+    EXPECT_LT (maximumDifference (Voice::fft (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
+}
+
+//==============================================================================
+TEST (StepSchedule, StepsPerSampleFromAZeroAccumulator)
+{
+    struct Case
+    {
+        double samplesPerStep;
+        std::vector<int> steps; // for the samples after the one that takes the setting
+    };
+
+    const Case cases[] = {
+        { 0.30000001192092896, { 4, 3, 3, 4, 3, 3, 4, 3, 3, 4 } },
+        { 1.0, { 1, 1, 1, 1, 1 } },
+        { 0.99000000953674316, { 2, 1, 1, 1, 1, 1 } },
+        { 2.5, { 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1 } },
+        { HUGE_VAL, { 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Voice voice;
+        EXPECT_EQ (voice.stepsDueForNextSample (c.samplesPerStep, true), 0) << "a new setting runs no step";
+
+        std::vector<int> steps;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            steps.push_back (voice.stepsDueForNextSample (c.samplesPerStep, true));
+
+        EXPECT_EQ (steps, c.steps) << "samples per step " << c.samplesPerStep;
+    }
+}
+
+TEST (StepSchedule, CarriesAndAverages)
+{
+    Voice voice;
+    voice.stepsDueForNextSample (0.30000001192092896, true);
+    auto total = 0;
+    for (int i = 0; i < 10; ++i)
+        total += voice.stepsDueForNextSample (0.30000001192092896, true);
+    EXPECT_EQ (total, 34);
+    EXPECT_NEAR (voice.stepAccumulator, 0.2, 1.0e-5);
+
+    Voice slow;
+    slow.stepsDueForNextSample (105.0, true);
+    std::vector<int> stepSamples;
+    for (int sample = 1; sample <= 320; ++sample)
+        if (slow.stepsDueForNextSample (105.0, true) > 0)
+            stepSamples.push_back (sample);
+    EXPECT_EQ (stepSamples, (std::vector<int> { 105, 210, 315 }));
+
+    Voice nearlyOne;
+    nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
+    total = 0;
+    for (int i = 0; i < 9900; ++i)
+        total += nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
+    EXPECT_NEAR (total, 10000, 1);
+}
+
+TEST (StepSchedule, SwitchedOffOrChangedSetting)
+{
+    Voice voice;
+    voice.stepsDueForNextSample (2.0, true);
+    voice.stepsDueForNextSample (2.0, true);
+    EXPECT_EQ (voice.stepAccumulator, 1.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (2.0, false), 0);
+    EXPECT_EQ (voice.stepAccumulator, 1.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (3.0, true), 0);
+    EXPECT_EQ (voice.stepAccumulator, 0.0);
+
+    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
+    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
+}
+
+//==============================================================================
+TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
+{
+    snapshot.portamento = 1.0f;
+    voice.noteOn (69, 100);
+    EXPECT_EQ (voice.currentFrequency, 440.0f);
+    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 440.0f);
+    render (10);
+    EXPECT_EQ (voice.currentFrequency, 440.0f);
+
+    voice.noteOn (81, 100);
+    EXPECT_EQ (voice.targetFrequency, 880.0f);
+    EXPECT_EQ (voice.startFrequency, 440.0f);
+    render (1);
+    EXPECT_FLOAT_EQ (voice.currentFrequency, 440.0f + 440.0f / 48000.0f);
+
+    auto samples = 1;
+    for (; voice.currentFrequency != 880.0f && samples < 60000; ++samples)
+        render (1);
+
+    EXPECT_NEAR (samples, 48000, 100);
+    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 880.0f);
+}
+
+TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
+{
+    snapshot.portamento = 0.0f;
+    voice.noteOn (60, 100);
+    render (5);
+    voice.noteOn (72, 100);
+    EXPECT_NE (voice.currentFrequency, voice.targetFrequency);
+    render (1);
+    EXPECT_EQ (voice.currentFrequency, voice.targetFrequency);
+}
+
+// The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
+// target by most of a step: from note 127 to note 0 that is about -530 Hz for one sample, and the
+// read position moves back. It wraps into the table, where it used to be read at a negative index
+// (found by the session fuzzer).
+TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
+{
+    for (const auto antiAliasing : { false, true })
+    {
+        SCOPED_TRACE (antiAliasing ? "band-limited" : "stepping");
+        snapshot.antiAliasing = antiAliasing;
+        snapshot.portamento = 0.001f;
+
+        Voice gliding { &snapshot };
+        gliding.sampleRate = 22050.0f;
+        gliding.noteOn (127, 100);
+        gliding.noteOn (0, 100);
+
+        auto samplesMovingBack = 0;
+        for (int i = 0; i < 30; ++i)
+        {
+            gliding.readPosition = 1.0f;     // a step back of more than one point leaves [0, 128)
+            float sampleLeft = 0.0f, sampleRight = 0.0f;
+            gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
+
+            samplesMovingBack += gliding.readIncrement < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.readPosition >= 0.0f && gliding.readPosition < 128.0f) << gliding.readPosition;
+            EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
+        }
+
+        EXPECT_EQ (samplesMovingBack, 1);
+        EXPECT_EQ (gliding.currentFrequency, gliding.targetFrequency);
+    }
+}
+
+TEST_F (VoiceTest, VelocityGain)
+{
+    struct Case
+    {
+        int velocity;
+        float gain, tolerance;
+    };
+
+    for (const auto& c : { Case { 127, 1.0f, 0.0f }, Case { 64, 0.3191f, 1.0e-4f }, Case { 0, 0.1f, 1.0e-7f } })
+    {
+        Voice fresh (&snapshot);
+        fresh.sampleRate = 48000.0f;
+        fresh.noteOn (60, c.velocity);
+        EXPECT_NEAR (fresh.velocityGain, c.gain, c.tolerance) << c.velocity;
+    }
+
+    // A restart during the attack keeps the gain it started with.
+    voice.noteOn (60, 127);
+    voice.noteOn (60, 1);
+    EXPECT_EQ (voice.velocityGain, 1.0f);
+}
+
+TEST_F (VoiceTest, EnvelopeStagesWithSustainAtOne)
+{
+    snapshot.sustain = 1.0f;
+    voice.noteOn (60, 127);
+    EXPECT_EQ (voice.envelopeState, Attack);
+    EXPECT_EQ (voice.envelopeLevel, 0.01f);
+
+    while (voice.envelopeState == Attack)
+        render (1);
+
+    EXPECT_EQ (voice.envelopeState, Decay);
+    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    render (1);
+    EXPECT_EQ (voice.envelopeState, Sustain);
+    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+}
+
+TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
+{
+    snapshot.release = 0.9f;
+    voice.noteOn (60, 127);
+    render (100);
+    voice.envelopeState = Release;
+
+    // The release ends inside this span; the voice still runs to the span's end.
+    auto expectedPosition = voice.readPosition;
+    for (int i = 0; i < 1000; ++i)
+        expectedPosition = std::fmod (voice.readIncrement + expectedPosition, 128.0f);
+    render (1000);
+    EXPECT_EQ (voice.envelopeState, Idle);
+    EXPECT_EQ (voice.envelopeLevel, 0.0f);
+    EXPECT_EQ (voice.readPosition, expectedPosition);
+
+    const auto position = voice.readPosition;
+    render (100);
+    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
+}
+
+TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
+{
+    snapshot.filterEnvelopeAmount = 10.0f;
+    snapshot.sustain = 0.25f;
+    snapshot.filterFrequency = 1000.0f;
+    voice.noteOn (60, 127);
+    render (1);
+
+    const auto low = juce::IIRCoefficients::makeLowPass (48000.0, 250.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), low));
+
+    snapshot.filterFrequency = 20000.0f;
+    snapshot.sustain = 0.0f;
+    voice.envelopeLevel = 1.0f;
+    voice.envelopeState = Sustain;
+    render (1);
+    const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), high));
+}
+
+TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
+{
+    // At 8 kHz a quarter of 20 kHz lies above Nyquist; a filter tuned there would blow up.
+    voice.sampleRate = 8000.0f;
+    voice.noteOn (60, 127);
+    render (8000);
+
+    const auto nyquist = juce::IIRCoefficients::makeLowPass (8000.0, 3999.0, (double) snapshot.filterResonance);
+    EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), nyquist));
+
+    for (const auto* channel : { &left, &right })
+        for (const auto sample : *channel)
+            ASSERT_LT (std::abs (sample), 10.0f);
+}
+
+TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
+{
+    snapshot.sampleType = 0;
+    snapshot.antiAliasing = false;
+    for (size_t n = 0; n < 128; ++n)
+        snapshot.stereoGains[n] = (float) n + 1.0f;
+    voice.noteOn (60, 127);
+    voice.waveFunction = Wave (128, 0.0f);
+    voice.waveFunction[127] = 2.0f;
+    voice.waveFunction[0] = 4.0f;
+    voice.readPosition = 127.5f;
+    voice.envelopeLevel = 0.5f;
+    voice.envelopeState = Sustain;
+    snapshot.sustain = 0.5f;
+
+    render (1);
+    const auto b0 = voice.getFilterCoefficients().coefficients[0];
+    const auto y = b0 * (0.5f * 1.0f * 3.0f);
+    EXPECT_FLOAT_EQ (left[0], 128.0f * y);
+    EXPECT_FLOAT_EQ (right[0], 1.0f * y);
+}
+
+TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
+{
+    snapshot.preStartTimesteps = 5;
+    usePotential (snapshot, scaledShape (3, 0.0f, 0.0f, 3.0f));
+    snapshot.fft = true;
+    snapshot.waveType = 2;
+
+    Voice reference (&snapshot);
+    reference.waveFunction = InitialShapes::generate (2, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    for (int i = 0; i < 5; ++i)
+        reference.doTimestep (snapshot.timestep);
+
+    voice.noteOn (60, 127);
+    EXPECT_TRUE (voice.inMomentumSpace);
+    EXPECT_LT (maximumDifference (voice.waveFunction, Voice::fft (reference.waveFunction, true)), 1.0e-6);
+    EXPECT_EQ (voice.readPosition, 0.0f);
+
+    render (50);
+    const auto sounding = voice.waveFunction;
+    const auto position = voice.readPosition;
+    voice.noteOn (64, 127);
+    EXPECT_EQ (voice.waveFunction, sounding);
+    EXPECT_EQ (voice.readPosition, position);
+}
+
+// What the display reads is the voice's wave as of the end of the span it rendered last, in the
+// voice's representation, in either form: the stepping form copies its wave, the spectral form
+// forms it from its coefficients when asked, with the steps of an unfinished anti-aliasing
+// segment taken. The reference is the documented step worked out here in double precision, as
+// many times as the schedule runs over the samples rendered (none on the first sample, then one
+// every samplesPerStep samples). Both forms round a step's phase angles to single precision,
+// which this reference does not: they part from it by some 1e-7 a step.
+TEST_F (VoiceTest, PublishedWaveIsTheWaveAtTheEndOfTheRenderedSpan)
+{
+    struct Case
+    {
+        const char* name;
+        double samplesPerStep;
+        bool withOperator, momentumSpace, antiAliasing;
+    };
+
+    const Case cases[] = {
+        { "stepping, a step every 8 samples", 8.0, true, false, false },
+        { "stepping in momentum space, band-limited", 3.0, false, true, true },
+        { "spectral, band-limited (steps pending in a segment)", 0.25, true, false, true },
+        { "spectral, read sample by sample", 0.5, true, false, false },
+        { "spectral in momentum space", 2.0, true, true, false },
+    };
+
+    snapshot.timestep = 0.1f;
+    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
+    snapshot.preStartTimesteps = 0;
+    snapshot.schroedinger = true;
+    snapshot.waveType = 0;
+    snapshot.waveShift = -0.3f;
+    snapshot.waveScale = 0.0f;
+
+    SpectralOperator::Key key;
+    key.potential = snapshot.potential;
+    key.timestep = snapshot.timestep;
+    const SpectralOperator op (key);
+
+    ExactWave initial (128);
+    const auto shape = InitialShapes::generate (0, -0.3f, 0.0f).vector();
+    for (size_t j = 0; j < 128; ++j)
+        initial[j] = shape[j];
+
+    for (const auto& c : cases)
+    {
+        snapshot.samplesPerTimestep = (float) c.samplesPerStep;
+        snapshot.fft = c.momentumSpace;
+        snapshot.antiAliasing = c.antiAliasing;
+
+        Voice played (&snapshot);
+        played.sampleRate = 48000.0f;
+        played.useOperator (c.withOperator ? &op : nullptr);
+        played.noteOn (60, 127);
+
+        Wave published;
+        EXPECT_FALSE (played.readPublishedWave (published)) << c.name;
+
+        int rendered = 0;
+
+        for (const auto span : { 301, 77 })
+        {
+            std::vector<float> l ((size_t) span), r ((size_t) span);
+            played.renderSamples (l.data(), r.data(), 0, span);
+            rendered += span;
+
+            ASSERT_TRUE (played.readPublishedWave (published)) << c.name;
+            EXPECT_EQ (played.isSpectral(), c.samplesPerStep < 8.0 && c.withOperator) << c.name;
+
+            const auto steps = (int) std::floor ((rendered - 1) / c.samplesPerStep);
+            auto expected = splitSteps (initial, snapshot.potential, (double) snapshot.timestep, steps);
+            const auto moved = relativeDistance (expected, initial);
+
+            if (c.momentumSpace)
+                expected = transform (expected, true);
+
+            const auto where = ::testing::Message() << c.name << ", " << steps << " steps after " << rendered << " samples";
+            ASSERT_GT (moved, 0.1) << where;
+            ASSERT_EQ (published.size(), 128u) << where;
+            EXPECT_LT (relativeDistance (toExact (published), expected), 1.0e-6 + 1.0e-7 * steps) << where;
+        }
+    }
+}
+
+//==============================================================================
+// The low-pass stays stable at every rate from 8 to 384 kHz, at any cutoff from 30 Hz to
+// Nyquist, any resonance from 0.1 to 100, with the envelope swinging the cutoff as far as it
+// goes. In single precision a 30 Hz cutoff at 384 kHz with resonance 100 put a pole outside the
+// unit circle and the output grew to 1e20.
+TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
+{
+    for (const auto rate : { 8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f })
+    {
+        for (const auto cutoff : { 30.0f, 1000.0f, 20000.0f })
+        {
+            for (const auto resonance : { 0.1f, 0.71f, 100.0f })
+            {
+                for (const auto envelopeAmount : { 0.0f, 10.0f })
+                {
+                    auto snapshot = defaultSnapshot();
+                    snapshot.waveType = WaveType::Square;
+                    snapshot.sampleType = 0;           // the square itself, DC and all, read straight
+                    snapshot.antiAliasing = false;
+                    snapshot.filterFrequency = cutoff;
+                    snapshot.filterResonance = resonance;
+                    snapshot.filterEnvelopeAmount = envelopeAmount;
+                    snapshot.attack = 1.0f - std::pow (0.01f, 1.0f / (0.001f * rate));
+                    snapshot.release = std::pow (0.00001f, 1.0f / (0.05f * rate));
+
+                    for (const auto note : { 0, 64, 127 })
+                    {
+                        Voice voice (&snapshot);
+                        voice.sampleRate = rate;
+                        voice.noteOn (note, 127);
+
+                        std::vector<float> left ((size_t) (rate / 4)), right (left.size());
+                        auto worstRadius = 0.0;
+                        auto peak = 0.0f;
+
+                        for (size_t start = 0; start < left.size(); start += 256)
+                        {
+                            if (start == left.size() / 2)
+                                voice.envelopeState = Release;
+
+                            const auto end = std::min (left.size(), start + 256);
+                            voice.renderSamples (left.data(), right.data(), (int) start, (int) end);
+                            worstRadius = std::max (worstRadius, voice.filterPoleRadius());
+                        }
+
+                        for (const auto x : left)
+                            peak = std::isfinite (x) ? std::max (peak, std::abs (x)) : std::numeric_limits<float>::infinity();
+
+                        const auto where = ::testing::Message() << rate << " Hz, cutoff " << cutoff << ", Q " << resonance
+                                                                << ", envelope " << envelopeAmount << ", note " << note;
+                        EXPECT_LT (worstRadius, 1.0) << where;
+                        EXPECT_LT (peak, 4.0f * std::max (1.0f, resonance)) << where;
+                    }
+                }
+            }
+        }
+    }
+}
