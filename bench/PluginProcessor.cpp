@@ -201,8 +201,8 @@ static void snapshotUpdate (benchmark::State& state)
 
     VorneloAudioProcessor moving, still;
     Snapshot movingSnapshot, stillSnapshot;
-    movingSnapshot.update (moving.valueTreeState, 48000.0f);
-    stillSnapshot.update (still.valueTreeState, 48000.0f);
+    movingSnapshot.update (moving.hostValues, 48000.0f);
+    stillSnapshot.update (still.hostValues, 48000.0f);
 
     std::atomic<float>* value = id != nullptr ? moving.valueTreeState.getRawParameterValue (id) : nullptr;
     const auto a = value != nullptr ? value->load() : 0.0f;
@@ -213,10 +213,10 @@ static void snapshotUpdate (benchmark::State& state)
     const auto timed = timeInTurns (state, [&] {
         if (value != nullptr)
             value->store ((flip = ! flip) ? b : a);
-        movingSnapshot.update (moving.valueTreeState, 48000.0f);
+        movingSnapshot.update (moving.hostValues, 48000.0f);
         benchmark::DoNotOptimize (&movingSnapshot);
     }, 1000, [&] {
-        stillSnapshot.update (still.valueTreeState, 48000.0f);
+        stillSnapshot.update (still.hostValues, 48000.0f);
         benchmark::DoNotOptimize (&stillSnapshot);
     }, 1000);
 

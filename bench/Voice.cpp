@@ -22,7 +22,7 @@ Snapshot snapshotWith (std::initializer_list<std::pair<const char*, float>> sett
         auto* parameter = processor.valueTreeState.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
-    processor.snapshot.update (processor.valueTreeState, 48000.0f);
+    processor.snapshot.update (processor.hostValues, 48000.0f);
     return processor.snapshot;
 }
 

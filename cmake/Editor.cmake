@@ -42,6 +42,7 @@ add_library (vornelo_editor STATIC
     source/editor/PlaybackControls.cpp
     source/editor/PresetSelector.cpp
     source/editor/PluginEditor.cpp
+    source/editor/Widgets.cpp
     source/editor/WaveDisplay.cpp)
 target_link_libraries (vornelo_editor PUBLIC vornelo_engine vornelo_assets)
 target_compile_definitions (vornelo_editor PRIVATE VORNELO_WEBSITE="${VORNELO_WEBSITE}")

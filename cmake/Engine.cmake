@@ -41,6 +41,7 @@ add_library (vornelo_engine STATIC
     source/engine/Snapshot.cpp
     source/engine/VoicePool.cpp
     source/plugin/FactoryPresets.cpp
+    source/plugin/HostParameters.cpp
     source/plugin/PluginProcessor.cpp
     source/plugin/StateReader.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <string_view>
 
 /** The small controls of the wave display's top bar, each bound to its parameter: how the wave
     is played rather than what it is.
@@ -16,6 +17,9 @@ class AntiAliasingSwitch : public juce::ToggleButton
 public:
     explicit AntiAliasingSwitch (VorneloAudioProcessor& processor);
     ~AntiAliasingSwitch() override;
+
+    /** The row of ParameterTable it switches. */
+    static constexpr std::string_view parameterId = "Anti-Aliasing";
 
 private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
@@ -29,6 +33,9 @@ class BendRangeKnob : public juce::Slider
 public:
     explicit BendRangeKnob (VorneloAudioProcessor& processor);
     ~BendRangeKnob() override;
+
+    /** The row of ParameterTable it turns; the value shows with the row's unit. */
+    static constexpr std::string_view parameterId = "Pitch Bend Range";
 
     /** Keeps the knob square at the left and the value in the rest. */
     void resized() override;

@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "plugin/HostParameters.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -10,49 +12,64 @@
 //==============================================================================
 namespace
 {
-/** Caption icon of each control row. */
-constexpr int rowIcons[27] = { 27, 28, 26, 22, 21, 20, 8, 16, 17, 15, 14, 16, 17, 15, 14, 3, 7, 24, 18, 10, 11, 9, 25, 2, 23, 19, 12 };
+using ParameterTable::Section;
 
-const char* const rowHelp[27] = {
-    "Wave Shape",
-    "Wave x-Position",
-    "Wave Stretch",
-    "Simulation speed",
-    "Skip into simulation on start (requires more CPU)",
-    "Simulation accuracy (requires more CPU)",
-    "How to sonify the complex valued simulation",
-    "Potential 1 Shape",
-    "Potential 1 x-Position",
-    "Potential 1 Stretch",
-    "Potential 1 Height",
-    "Potential 2 Shape",
-    "Potential 2 x-Position",
-    "Potential 2 Stretch",
-    "Potential 2 Height",
-    "Attack time",
-    "Decay time",
-    "Sustain level",
-    "Release time",
-    "Low-pass Filter Frequency",
-    "Low-pass Filter Resonance",
-    "Filter Envelope amount",
-    "Number of Voices",
-    "Portamento time (must set Number of Voices to 1)",
-    "Stereo amount",
-    "Reverb amount",
-    "Volume",
+/** How the editor shows each captioned section of ParameterTable, in the order of Section. */
+struct SectionLook
+{
+    const char* heading;
+    const char* help;       // UTF-8
+    int column;             // 0 left (orange), 1 middle (teal), 2 right (green)
+    bool spacedFromAbove;   // half a row between it and the section above in its column
 };
 
-const char* const headingTexts[6] = { "Wave settings", "Simulation settings", "Potential settings", "Envelope settings", "Filter settings", "General settings" };
-
-const char* const headingHelp[6] = {
-    "Initial wave of the simulation",
-    "Simulation governed by Schr\xc3\xb6" "dinger's Equation",
-    "Potential influences how the simulation behaves",
-    "ADSR Envelope for Volume and Filter",
-    "Resonant Low-Pass Filter (two-pole, 12 dB/Oct)",
-    "Audio Output settings",
+constexpr SectionLook sectionLooks[ParameterTable::numCaptionedSections] = {
+    { "Wave settings", "Initial wave of the simulation", 0, false },
+    { "Simulation settings", "Simulation governed by Schr\xc3\xb6" "dinger's Equation", 0, false },
+    { "Potential settings", "Potential influences how the simulation behaves", 1, false },
+    { "Envelope settings", "ADSR Envelope for Volume and Filter", 2, false },
+    { "Filter settings", "Resonant Low-Pass Filter (two-pole, 12 dB/Oct)", 2, true },
+    { "General settings", "Audio Output settings", 2, true },
 };
+
+constexpr auto editorOrder = ParameterTable::captionedInEditorOrder();
+
+/** Columns fill from the left: no section follows one in a column further right. */
+constexpr bool columnsRunLeftToRight()
+{
+    for (int i = 1; i < ParameterTable::numCaptionedSections; ++i)
+        if (sectionLooks[i].column < sectionLooks[i - 1].column)
+            return false;
+
+    return true;
+}
+
+static_assert (columnsRunLeftToRight(), "the editor lays its rows out column by column");
+
+/** Each captioned row is a choice or a number: a switch has no captioned widget. */
+constexpr bool everyCaptionedRowHasAWidget()
+{
+    for (const auto& row : ParameterTable::rows)
+        if (row.isCaptioned() && row.kind == ParameterTable::Kind::toggle)
+            return false;
+
+    return true;
+}
+
+static_assert (everyCaptionedRowHasAWidget(), "a captioned row must be a choice or a number");
+
+/** How many captioned rows `column` holds. */
+constexpr std::size_t rowsInColumn (int column)
+{
+    std::size_t count = 0;
+    for (int i = 0; i < ParameterTable::numCaptionedSections; ++i)
+        if (sectionLooks[i].column == column)
+            count += ParameterTable::numRowsIn ((Section) i);
+    return count;
+}
+
+constexpr auto& antiAliasingRow = ParameterTable::rows[ParameterTable::indexOf (AntiAliasingSwitch::parameterId)];
+constexpr auto& bendRangeRow = ParameterTable::rows[ParameterTable::indexOf (BendRangeKnob::parameterId)];
 
 const juce::Colour orange { 0xffff7738 };
 const juce::Colour teal { 0xff00d1bb };
@@ -60,118 +77,48 @@ const juce::Colour green { 0xff00cc48 };
 } // namespace
 
 //==============================================================================
-CustomSlider::CustomSlider (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix)
-    : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight)
-{
-    if (processor.valueTreeState.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.valueTreeState, parameterId, *this);
-
-    setTextValueSuffix (suffix);
-    setHelpText (parameterId);
-}
-
-CustomSlider::~CustomSlider()
-{
-    attachment.reset();
-}
-
-void CustomSlider::resized()
-{
-    juce::Slider::resized();
-    setTextBoxStyle (juce::Slider::TextBoxRight, false, getWidth() / 4, getHeight());
-}
-
-CustomComboBox::CustomComboBox (VorneloAudioProcessor& processor, juce::String parameterId, juce::StringArray items)
-    : juce::ComboBox (juce::String())
-{
-    auto& tree = processor.valueTreeState;
-
-    if (tree.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, parameterId, *this);
-
-    addItemList (items, 1);
-
-    // Without a parameter there is no value to select: the box stays empty.
-    if (attachment != nullptr)
-        setSelectedId ((int) (tree.getRawParameterValue (parameterId)->load() + 1.0f));
-}
-
-CustomComboBox::~CustomComboBox()
-{
-    attachment.reset();
-}
-
-CustomLabel::CustomLabel (juce::String text, LabelStyle labelStyle)
-    : juce::Label (text, text),
-      style (labelStyle)
-{
-}
-
-CustomLabel::~CustomLabel() = default;
-
-void CustomLabel::resized()
-{
-    juce::Label::resized();
-
-    const auto asset = getAsset (style == Description ? 1 : 0);
-    juce::Font typeface (juce::Typeface::createSystemTypefaceFor (asset.data, (size_t) asset.size));
-    typeface.setHeight ((float) getHeight() - 5.0f);
-    setFont (typeface);
-}
-
-//==============================================================================
 VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       waveDisplay (p),
-      waveType (p, "Wave Type", Snapshot::WAVE_TYPES),
-      waveShift (p, "Wave Shift", ""),
-      waveScale (p, "Wave Scale", ""),
-      simulationSpeed (p, "Simulated sec / Real sec", " x"),
-      preStart (p, "Pre-start simulated sec", ""),
-      timesteps (p, "Timesteps / Simulated sec", ""),
-      sampleType (p, "Sample Type", Snapshot::SAMPLE_TYPES),
-      potentialType1 (p, "Potential Type 1", Snapshot::WAVE_TYPES),
-      potentialShift1 (p, "Potential Shift 1", ""),
-      potentialScale1 (p, "Potential Scale 1", ""),
-      potentialAmount1 (p, "Potential Amount 1", ""),
-      potentialType2 (p, "Potential Type 2", Snapshot::WAVE_TYPES),
-      potentialShift2 (p, "Potential Shift 2", ""),
-      potentialScale2 (p, "Potential Scale 2", ""),
-      potentialAmount2 (p, "Potential Amount 2", ""),
-      attack (p, "Attack", " s"),
-      decay (p, "Decay", " s"),
-      sustain (p, "Sustain", ""),
-      release (p, "Release", " s"),
-      filterFrequency (p, "Filter Frequency", " Hz"),
-      filterResonance (p, "Filter Resonance", ""),
-      filterEnvelopeAmount (p, "Filter Envelope Amount", ""),
-      numberOfVoices (p, "Number of Voices", ""),
-      portamento (p, "Portamento", " s"),
-      stereoize (p, "Stereoize", " %"),
-      reverbMix (p, "Reverb Mix", " %"),
-      gain (p, "Gain", " dB"),
       antiAliasing (p),
       bendRange (p),
       presetSelector (p),
-      waveHeading (headingTexts[0], Heading),
-      simulationHeading (headingTexts[1], Heading),
-      potentialHeading (headingTexts[2], Heading),
-      envelopeHeading (headingTexts[3], Heading),
-      filterHeading (headingTexts[4], Heading),
-      generalHeading (headingTexts[5], Heading),
+      waveHeading (sectionLooks[(int) Section::wave].heading, Heading),
+      simulationHeading (sectionLooks[(int) Section::simulation].heading, Heading),
+      potentialHeading (sectionLooks[(int) Section::potential].heading, Heading),
+      envelopeHeading (sectionLooks[(int) Section::envelope].heading, Heading),
+      filterHeading (sectionLooks[(int) Section::filter].heading, Heading),
+      generalHeading (sectionLooks[(int) Section::general].heading, Heading),
       descriptionLabel ("", Description),
       updateButton (""),
       websiteButton (""),
       donateButton ("")
 {
-    leftControls = { &waveType, &waveShift, &waveScale, &simulationSpeed, &preStart, &timesteps, &sampleType };
-    middleControls = { &potentialType1, &potentialShift1, &potentialScale1, &potentialAmount1,
-                       &potentialType2, &potentialShift2, &potentialScale2, &potentialAmount2 };
-    rightControls = { &attack, &decay, &sustain, &release, &filterFrequency, &filterResonance, &filterEnvelopeAmount,
-                      &numberOfVoices, &portamento, &stereoize, &reverbMix, &gain };
-    leftImages = list<juce::Component*> (7, [this] (size_t i) -> juce::Component* { return &captionImages[i]; });
-    middleImages = list<juce::Component*> (8, [this] (size_t i) -> juce::Component* { return &captionImages[7 + i]; });
-    rightImages = list<juce::Component*> (12, [this] (size_t i) -> juce::Component* { return &captionImages[15 + i]; });
+    for (size_t i = 0; i < editorOrder.size(); ++i)
+    {
+        const auto& row = ParameterTable::rows[editorOrder[i]];
+        rowControls[i] = makeRowControl (p, row);
+        captionImages[i].setImage (loadImage (row.icon));
+    }
+
+    // The rows run column by column: the left column's first, then the middle's, then the right's.
+    const auto rowsIn = [this] (size_t first, size_t count, bool images)
+    {
+        return list<juce::Component*> (count, [this, first, images] (size_t i) -> juce::Component*
+        {
+            return images ? static_cast<juce::Component*> (&captionImages[first + i]) : rowControls[first + i].get();
+        });
+    };
+
+    constexpr auto numLeft = rowsInColumn (0), numMiddle = rowsInColumn (1), numRight = rowsInColumn (2);
+    static_assert (numLeft + numMiddle + numRight == editorOrder.size());
+
+    leftControls = rowsIn (0, numLeft, false);
+    middleControls = rowsIn (numLeft, numMiddle, false);
+    rightControls = rowsIn (numLeft + numMiddle, numRight, false);
+    leftImages = rowsIn (0, numLeft, true);
+    middleImages = rowsIn (numLeft, numMiddle, true);
+    rightImages = rowsIn (numLeft + numMiddle, numRight, true);
     headings = { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
     linkButtons = { &updateButton, &websiteButton, &donateButton };
     playbackControls = { &presetSelector, &antiAliasing, &bendRange };
@@ -181,9 +128,6 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     orangeLookAndFeel = makeLookAndFeel (orange);
     tealLookAndFeel = makeLookAndFeel (teal);
     greenLookAndFeel = makeLookAndFeel (green);
-
-    for (size_t i = 0; i < captionImages.size(); ++i)
-        captionImages[i].setImage (loadImage (rowIcons[i]));
 
     descriptionLabel.setJustificationType (juce::Justification::centredLeft);
     descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd6d0df));
@@ -280,28 +224,46 @@ void VorneloAudioProcessorEditor::resized()
     right = right.reduced (m);
 
     const auto allControls = controls();
+    const auto headingOf = sectionHeadings();
+    juce::Rectangle<int>* columns[] = { &left, &middle, &right };
+    auto firstRow = (size_t) 0;
 
-    const auto section = [&] (juce::Rectangle<int>& column, juce::Component& heading, int firstRow, int lastRow)
+    for (int i = 0; i < ParameterTable::numCaptionedSections; ++i)
     {
-        heading.setBounds (column.removeFromTop (r).withTrimmedTop (n));
+        const auto& look = sectionLooks[i];
+        auto& column = *columns[look.column];
 
-        for (auto i = firstRow; i <= lastRow; ++i)
+        if (look.spacedFromAbove)
+            column.removeFromTop (r / 2);
+
+        headingOf[(size_t) i]->setBounds (column.removeFromTop (r).withTrimmedTop (n));
+
+        const auto endRow = firstRow + ParameterTable::numRowsIn ((Section) i);
+
+        for (auto k = firstRow; k < endRow; ++k)
         {
             const auto row = column.removeFromTop (r);
             const auto q = juce::jmax (r - 2 * m, 0);
-            captionImages[(size_t) i].setBounds (row.getX() + m, row.getY() + m, q, q);
-            allControls[(size_t) i]->setBounds (juce::Rectangle<int> (row.getX() + r, row.getY(), juce::jmax (row.getWidth() - r, 0), row.getHeight()).reduced (m));
+            captionImages[k].setBounds (row.getX() + m, row.getY() + m, q, q);
+            allControls[k]->setBounds (juce::Rectangle<int> (row.getX() + r, row.getY(), juce::jmax (row.getWidth() - r, 0), row.getHeight()).reduced (m));
         }
-    };
 
-    section (left, waveHeading, 0, 2);
-    section (left, simulationHeading, 3, 6);
-    section (middle, potentialHeading, 7, 14);
-    section (right, envelopeHeading, 15, 18);
-    right.removeFromTop (r / 2);
-    section (right, filterHeading, 19, 21);
-    right.removeFromTop (r / 2);
-    section (right, generalHeading, 22, 26);
+        firstRow = endRow;
+    }
+}
+
+std::array<CustomLabel*, ParameterTable::numCaptionedSections> VorneloAudioProcessorEditor::sectionHeadings() noexcept
+{
+    return { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
+}
+
+juce::Component* VorneloAudioProcessorEditor::controlFor (std::string_view id) const
+{
+    for (size_t i = 0; i < editorOrder.size(); ++i)
+        if (ParameterTable::rows[editorOrder[i]].id == id)
+            return rowControls[i].get();
+
+    return nullptr;
 }
 
 juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* component) const
@@ -316,23 +278,23 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
         return "Donate to support us!";
 
     if (component == &antiAliasing)
-        return "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist";
+        return HostParameters::textOf (antiAliasingRow.help);
 
     if (component == &bendRange)
-        return "Pitch bend range in semitones, up and down";
+        return HostParameters::textOf (bendRangeRow.help);
 
     if (component == &presetSelector || presetSelector.isParentOf (component))
         return "Factory presets: previous, next, or click the name for the whole bank";
 
     const auto allControls = controls();
 
-    for (size_t i = 0; i < captionImages.size(); ++i)
+    for (size_t i = 0; i < editorOrder.size(); ++i)
         if (component == allControls[i] || component == &captionImages[i])
-            return juce::String::fromUTF8 (rowHelp[i]);
+            return HostParameters::textOf (ParameterTable::rows[editorOrder[i]].help);
 
     for (size_t i = 0; i < headings.size(); ++i)
         if (component == headings[i])
-            return juce::String::fromUTF8 (headingHelp[i]);
+            return juce::String::fromUTF8 (sectionLooks[i].help);
 
     return {};
 }

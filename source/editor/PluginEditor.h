@@ -2,73 +2,20 @@
 
 #include "editor/EditorAssets.h"
 #include "common/Lists.h"
-#include "engine/Snapshot.h"
+#include "engine/ParameterTable.h"
 #include "editor/PlaybackControls.h"
 #include "plugin/PluginProcessor.h"
 #include "editor/PresetSelector.h"
 #include "editor/WaveDisplay.h"
+#include "editor/Widgets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <complex>
 #include <functional>
 #include <memory>
-#include <vector>
-
-//==============================================================================
-/** A horizontal slider with a value box, bound to one float parameter by its identifier. */
-class CustomSlider : public juce::Slider
-{
-public:
-    CustomSlider (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix);
-    ~CustomSlider() override;
-
-    /** Keeps the value box at the right quarter of the slider, at full height. */
-    void resized() override;
-
-private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSlider)
-};
-
-/** A drop-down list bound to one choice parameter; item k of the list has the item id k + 1. */
-class CustomComboBox : public juce::ComboBox
-{
-public:
-    CustomComboBox (VorneloAudioProcessor& processor, juce::String parameterId, juce::StringArray items);
-    ~CustomComboBox() override;
-
-private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBox)
-};
-
-enum LabelStyle : int32_t
-{
-    Heading = 0,
-    Description = 1
-};
-
-/** A label in the embedded Inter typeface: Light for headings, Medium for the help line, always
-    5 pixels less high than the label.
-*/
-class CustomLabel : public juce::Label
-{
-public:
-    CustomLabel (juce::String text, LabelStyle style);
-    ~CustomLabel() override;
-
-    void resized() override;
-
-private:
-    LabelStyle style;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLabel)
-};
+#include <string_view>
 
 //==============================================================================
 /** The plug-in window: the wave display with two playback controls in its top bar, 27 captioned
@@ -108,39 +55,19 @@ public:
 
     WaveDisplay waveDisplay;
 
-    CustomComboBox waveType;
-    CustomSlider waveShift;
-    CustomSlider waveScale;
-    CustomSlider simulationSpeed;
-    CustomSlider preStart;
-    CustomSlider timesteps;
-    CustomComboBox sampleType;
-    CustomComboBox potentialType1;
-    CustomSlider potentialShift1;
-    CustomSlider potentialScale1;
-    CustomSlider potentialAmount1;
-    CustomComboBox potentialType2;
-    CustomSlider potentialShift2;
-    CustomSlider potentialScale2;
-    CustomSlider potentialAmount2;
-    CustomSlider attack;
-    CustomSlider decay;
-    CustomSlider sustain;
-    CustomSlider release;
-    CustomSlider filterFrequency;
-    CustomSlider filterResonance;
-    CustomSlider filterEnvelopeAmount;
-    CustomSlider numberOfVoices;
-    CustomSlider portamento;
-    CustomSlider stereoize;
-    CustomSlider reverbMix;
-    CustomSlider gain;
+    /** The widget of each captioned row of ParameterTable, in the editor's order (section by
+        section, each from the top); captionImages holds their captions in the same order.
+    */
+    std::array<std::unique_ptr<juce::Component>, ParameterTable::numCaptioned()> rowControls;
+
+    /** The widget of the captioned row `id`, or nullptr if it has none. */
+    juce::Component* controlFor (std::string_view id) const;
 
     AntiAliasingSwitch antiAliasing;
     BendRangeKnob bendRange;
     PresetSelector presetSelector;
 
-    std::array<juce::ImageComponent, 27> captionImages;
+    std::array<juce::ImageComponent, ParameterTable::numCaptioned()> captionImages;
 
     CustomLabel waveHeading;
     CustomLabel simulationHeading;
@@ -166,8 +93,11 @@ public:
     list<juce::Component*> allComponents;
 
 private:
-    /** The 27 controls in row order. */
+    /** The rows' controls in the editor's order. */
     list<juce::Component*> controls() const { return leftControls + middleControls + rightControls; }
+
+    /** The section headings, in the order of ParameterTable::Section. */
+    std::array<CustomLabel*, ParameterTable::numCaptionedSections> sectionHeadings() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessorEditor)
 };

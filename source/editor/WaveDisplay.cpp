@@ -8,7 +8,7 @@
 WaveDisplay::WaveDisplay (VorneloAudioProcessor& p)
     : processor (p)
 {
-    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
+    snapshot.update (processor.hostValues, processor.currentSampleRate());
     wave.reserve (Grid::size);
 
     startTimer (33);
@@ -54,7 +54,7 @@ void WaveDisplay::paint (juce::Graphics& g)
     const auto height = (float) getHeight();
 
     g.fillAll (EditorColours::menuBackground);
-    snapshot.update (processor.valueTreeState, processor.currentSampleRate());
+    snapshot.update (processor.hostValues, processor.currentSampleRate());
 
     juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
                                             juce::Colour (0xff4618d8), 0.45f * width, height, false);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "common/Lists.h"
+#include "engine/ParameterTable.h"
 #include "physics/Grid.h"
 #include "physics/InitialShapes.h"
 #include "physics/StepPhases.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
@@ -22,18 +21,13 @@
 class Snapshot
 {
 public:
-    /** The 31 host parameters in host order; each identifier equals its display name. The 29
-        original ones come first; later ones are appended.
+    /** Where the host parameters' current values live, one per row of ParameterTable, in its
+        order: real (denormalised) values, written by any thread.
     */
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    using HostValues = std::array<const std::atomic<float>*, ParameterTable::size>;
 
-    static const juce::StringArray WAVE_TYPES;
-    static const juce::StringArray SAMPLE_TYPES;
-
-    /** Re-reads every parameter (real, denormalised values) and recomputes every member for the
-        given sample rate in Hz.
-    */
-    void update (const juce::AudioProcessorValueTreeState& tree, float sampleRate);
+    /** Re-reads every parameter and recomputes every member for the given sample rate in Hz. */
+    void update (const HostValues& values, float sampleRate);
 
     /** The function turning one simulation value into one audio sample, chosen by sampleType. */
     std::function<float (std::complex<float>)> getSampleConverter() const;
@@ -91,10 +85,6 @@ public:
     StepPhases stepPhases;
 
 private:
-    // The host parameters' values, looked up once per tree: a lookup by name allocates.
-    const juce::AudioProcessorValueTreeState* sourceTree = nullptr;
-    std::array<const std::atomic<float>*, 31> sources {};
-
     // The settings the potential and the stereo gains were last built from.
     std::array<float, 8> builtPotentialFrom { std::numeric_limits<float>::quiet_NaN() };
     float builtStereoGainsFrom = std::numeric_limits<float>::quiet_NaN();

@@ -2,6 +2,7 @@
 
 #include "plugin/FactoryPresets.h"
 #include "engine/OutputSafety.h"
+#include "plugin/HostParameters.h"
 #include "plugin/StateReader.h"
 
 #include <atomic>
@@ -78,10 +79,11 @@ bool hasParameter (const juce::ValueTree& state, const juce::String& id)
 
 VorneloAudioProcessor::VorneloAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "Parameters", Snapshot::createParameterLayout())
+      valueTreeState (*this, nullptr, "Parameters", HostParameters::createLayout()),
+      hostValues (HostParameters::valuesOf (valueTreeState))
 {
     // 44100 Hz until the host prepares the processor.
-    snapshot.update (valueTreeState, 44100.0f);
+    snapshot.update (hostValues, 44100.0f);
 }
 
 VorneloAudioProcessor::~VorneloAudioProcessor() = default;
@@ -95,7 +97,7 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
     // the current voice count.
     const auto rate = usableSampleRate (sampleRate);
     knownSampleRate.store (rate, std::memory_order_relaxed);
-    snapshot.update (valueTreeState, rate);
+    snapshot.update (hostValues, rate);
     voicePool.prepareToPlay (rate);
 }
 
@@ -118,7 +120,7 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto rate = usableSampleRate (getSampleRate());
     knownSampleRate.store (rate, std::memory_order_relaxed);
-    snapshot.update (valueTreeState, rate);
+    snapshot.update (hostValues, rate);
     voicePool.followSnapshot();
     buffer.clear();
 
@@ -257,9 +259,10 @@ bool VorneloAudioProcessor::isMidiEffect() const { return false; }
 double VorneloAudioProcessor::getTailLengthSeconds() const
 {
     // The longest a note sounds on after its note-off: its release, then the reverb's decay.
-    const auto value = [this] (const char* id) { return valueTreeState.getRawParameterValue (id)->load(); };
-    const auto release = (double) value ("Release");
-    return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (value ("Reverb Mix") * 0.01f);
+    constexpr auto releaseIndex = ParameterTable::indexOf ("Release");
+    constexpr auto reverbMixIndex = ParameterTable::indexOf ("Reverb Mix");
+    const auto release = (double) hostValues[releaseIndex]->load();
+    return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (hostValues[reverbMixIndex]->load() * 0.01f);
 }
 
 int VorneloAudioProcessor::getNumPrograms() { return juce::jmax (1, (int) factoryPresets().size()); }
@@ -348,14 +351,14 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     // A parameter the state does not hold takes its default, except where a state saved before
-    // the parameter existed sounds as it did with another value: anti-aliasing off. (The bend
-    // range had nothing to change then and takes its default.)
-    for (const auto* processorParameter : getParameters())
+    // the parameter existed sounds as it did with another value (its row says which). Appended
+    // in host order.
+    for (const auto& row : ParameterTable::rows)
     {
-        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (processorParameter);
+        const auto& parameter = HostParameters::parameterOf (valueTreeState, row);
 
-        if (parameter != nullptr && ! hasParameter (clean, parameter->paramID))
-            adopt (*parameter, parameter->paramID == "Anti-Aliasing" ? 0.0f : defaultValueOf (*parameter));
+        if (! hasParameter (clean, parameter.paramID))
+            adopt (parameter, std::isnan (row.unsavedValue) ? defaultValueOf (parameter) : row.unsavedValue);
     }
 
     // The program the state was saved with, if it names one of the bank (older states do not).
@@ -368,7 +371,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 
     if (! audioMayRun)
-        snapshot.update (valueTreeState, currentSampleRate());
+        snapshot.update (hostValues, currentSampleRate());
 }
 
 float VorneloAudioProcessor::usableSampleRate (double rate)

@@ -53,11 +53,17 @@ public:
     using EditorFactory = juce::AudioProcessorEditor* (*) (VorneloAudioProcessor&);
     static void setEditorFactory (EditorFactory factory) noexcept;
 
+    /** The host parameters, one per row of ParameterTable, in its order. */
     juce::AudioProcessorValueTreeState valueTreeState;
+
+    /** Where valueTreeState keeps each parameter's value, in the table's order: what every
+        Snapshot of this processor is updated from.
+    */
+    const Snapshot::HostValues hostValues;
 
     /** The engine's snapshot. While the host may be processing it is written only by the audio
         thread, at the start of every block; other threads build their own Snapshot from
-        valueTreeState when they need one.
+        hostValues when they need one.
     */
     Snapshot snapshot;
 

@@ -26,6 +26,10 @@ protected:
 
     void setSize (int width, int height) { editor->setSize (width, height); }
 
+    /** The editor's widget for the row `id`. */
+    juce::Slider& slider (const char* id) { return dynamic_cast<juce::Slider&> (*editor->controlFor (id)); }
+    juce::ComboBox& comboBox (const char* id) { return dynamic_cast<juce::ComboBox&> (*editor->controlFor (id)); }
+
     juce::MouseEvent eventFor (juce::Component& component)
     {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -117,11 +121,11 @@ TEST_F (EditorTest, LayoutScalesWithTheWindow)
     EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 850, 399));
     EXPECT_EQ (editor->waveHeading.getBounds(), R (8, 411, 409, 53));
     EXPECT_EQ (editor->captionImages[0].getBounds(), R (16, 472, 41, 41));
-    EXPECT_EQ (editor->waveType.getBounds(), R (73, 472, 336, 41));
+    EXPECT_EQ (comboBox ("Wave Type").getBounds(), R (73, 472, 336, 41));
     EXPECT_EQ (editor->envelopeHeading.getBounds(), R (858, 12, 409, 53));
 
     // The left column runs a pixel short here: its last control is clamped, its icon is not.
-    EXPECT_EQ (editor->sampleType.getBounds(), R (73, 871, 336, 40));
+    EXPECT_EQ (comboBox ("Sample Type").getBounds(), R (73, 871, 336, 40));
     EXPECT_EQ (editor->captionImages[6].getBounds(), R (16, 871, 41, 41));
 
     setSize (100, 50);
@@ -188,7 +192,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
     EXPECT_TRUE (editor->descriptionLabel.getText().containsChar ((juce::juce_wchar) 0xf6));
 
     // The wave display and the editor itself have no text: entering them changes nothing.
-    editor->mouseEnter (eventFor (editor->gain));
+    editor->mouseEnter (eventFor (slider ("Gain")));
     editor->mouseEnter (eventFor (editor->waveDisplay));
     editor->mouseEnter (eventFor (*editor));
     EXPECT_EQ (editor->descriptionLabel.getText(), "Volume");
@@ -291,9 +295,9 @@ TEST_F (EditorTest, ControlsShowTheirParameters)
         const char* text;
     };
 
-    for (const auto& c : { Case { &editor->gain, "-24.0 dB" }, Case { &editor->attack, "0.080 s" },
-                           Case { &editor->numberOfVoices, "16" }, Case { &editor->filterFrequency, "20000 Hz" },
-                           Case { &editor->simulationSpeed, "42.0 x" }, Case { &editor->reverbMix, "15 %" } })
+    for (const auto& c : { Case { &slider ("Gain"), "-24.0 dB" }, Case { &slider ("Attack"), "0.080 s" },
+                           Case { &slider ("Number of Voices"), "16" }, Case { &slider ("Filter Frequency"), "20000 Hz" },
+                           Case { &slider ("Simulated sec / Real sec"), "42.0 x" }, Case { &slider ("Reverb Mix"), "15 %" } })
         EXPECT_EQ (c.slider->getTextFromValue (c.slider->getValue()), c.text);
 
     const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
@@ -305,16 +309,16 @@ TEST_F (EditorTest, ControlsShowTheirParameters)
         }
     }
 
-    EXPECT_EQ (editor->waveType.getSelectedId(), 1);
-    EXPECT_EQ (editor->potentialType1.getSelectedId(), 4);
-    EXPECT_EQ (editor->potentialType1.getText(), "Parabola");
-    EXPECT_EQ (editor->potentialType2.getText(), "Barrier");
-    EXPECT_EQ (editor->sampleType.getSelectedId(), 3);
-    EXPECT_EQ (editor->sampleType.getText(), "Squared Absolute");
-    EXPECT_EQ (editor->waveType.getNumItems(), 7);
-    EXPECT_EQ (editor->waveType.getItemText (6), "Square");
+    EXPECT_EQ (comboBox ("Wave Type").getSelectedId(), 1);
+    EXPECT_EQ (comboBox ("Potential Type 1").getSelectedId(), 4);
+    EXPECT_EQ (comboBox ("Potential Type 1").getText(), "Parabola");
+    EXPECT_EQ (comboBox ("Potential Type 2").getText(), "Barrier");
+    EXPECT_EQ (comboBox ("Sample Type").getSelectedId(), 3);
+    EXPECT_EQ (comboBox ("Sample Type").getText(), "Squared Absolute");
+    EXPECT_EQ (comboBox ("Wave Type").getNumItems(), 7);
+    EXPECT_EQ (comboBox ("Wave Type").getItemText (6), "Square");
 
-    editor->sampleType.setSelectedId (1, juce::sendNotificationSync);
+    comboBox ("Sample Type").setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (getParameter (processor, "Sample Type"), 0.0f);
 }
 
@@ -335,9 +339,9 @@ TEST_F (EditorTest, DoubleClickReturnsToTheDefault)
 {
     setParameter (processor, "Attack", 3.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_NEAR (editor->attack.getValue(), 3.0, 1.0e-6);
+    EXPECT_NEAR (slider ("Attack").getValue(), 3.0, 1.0e-6);
 
-    editor->attack.mouseDoubleClick (eventFor (editor->attack));
+    slider ("Attack").mouseDoubleClick (eventFor (slider ("Attack")));
     EXPECT_FLOAT_EQ (getParameter (processor, "Attack"), 0.08f);
 }
 

@@ -451,7 +451,7 @@ public:
 private:
     void followHost()
     {
-        processor.snapshot.update (processor.valueTreeState, (float) rate);
+        processor.snapshot.update (processor.hostValues, (float) rate);
         processor.voicePool.followSnapshot();
     }
 

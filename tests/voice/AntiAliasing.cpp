@@ -58,7 +58,7 @@ VoiceRender play (const Case& c)
         setParameter (processor, id, value);
 
     Snapshot snapshot;
-    snapshot.update (processor.valueTreeState, (float) c.rate);
+    snapshot.update (processor.hostValues, (float) c.rate);
 
     std::unique_ptr<SpectralOperator> op;
     if (snapshot.schroedinger && snapshot.samplesPerTimestep < Voice::spectralBelowSamplesPerStep)
