@@ -16,6 +16,7 @@ add_executable (vornelo_tests
     tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp
     tests/engine/OutputSafety.cpp
+    tests/engine/ParameterTable.cpp
     tests/engine/Snapshot.cpp
     tests/engine/VoicePool.cpp
     tests/plugin/FactoryPresets.cpp

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <thread>
 
 namespace
@@ -320,6 +321,43 @@ TEST_F (EditorTest, ControlsShowTheirParameters)
 
     comboBox ("Sample Type").setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (getParameter (processor, "Sample Type"), 0.0f);
+}
+
+// Each captioned row of the table has its widget in the editor's order, captioned with the
+// row's image and showing the row's unit or choices; the rows the editor does not show have none.
+TEST_F (EditorTest, EveryRowOfTheTableHasItsWidget)
+{
+    const auto order = ParameterTable::captionedInEditorOrder();
+    const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
+    ASSERT_EQ (controls.size(), order.size());
+
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        const auto& row = ParameterTable::rows[order[i]];
+        SCOPED_TRACE (std::string (row.id));
+
+        EXPECT_EQ (editor->controlFor (row.id), controls[i]);
+        EXPECT_TRUE (editor->captionImages[i].getImage() == loadImage (row.icon));
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (controls[i]))
+        {
+            EXPECT_EQ ((size_t) box->getNumItems(), row.numChoices);
+        }
+        else
+        {
+            EXPECT_EQ (dynamic_cast<juce::Slider&> (*controls[i]).getTextValueSuffix(), juce::String (std::string (row.suffix)));
+        }
+    }
+
+    for (const auto& row : ParameterTable::rows)
+    {
+        if (! row.isCaptioned())
+        {
+            EXPECT_EQ (editor->controlFor (row.id), nullptr) << row.id;
+        }
+    }
+
+    EXPECT_EQ (editor->bendRange.getTextValueSuffix(), " st");
 }
 
 TEST_F (EditorTest, SliderValueBoxTakesTheRightQuarter)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 struct ExpectedParameter
@@ -122,4 +124,124 @@ TEST (ParameterLayout, ChoiceListsAndKinds)
     EXPECT_EQ (getParameter (processor, "Number of Voices"), 7.0f);
     EXPECT_EQ (getParameter (processor, "Simulated sec / Real sec"), 0.0f);
     EXPECT_EQ (getParameter (processor, "Timesteps / Simulated sec"), 0.01f);
+}
+
+namespace
+{
+/** The snapshot's members that follow the host parameters, as numbers. */
+std::vector<double> fieldsOf (const Snapshot& s)
+{
+    std::vector<double> fields { s.gain, s.numberOfVoices, s.portamento, s.attack, s.decay, s.sustain, s.release,
+                                 s.filterFrequency, s.filterResonance, s.filterEnvelopeAmount, (double) s.waveType, s.waveShift,
+                                 s.waveScale, (double) s.schroedinger, s.samplesPerTimestep, s.timestep, (double) s.preStartTimesteps,
+                                 (double) s.sampleType, (double) s.fft, s.reverbMix, s.stereoize, (double) s.antiAliasing, s.pitchBendRange };
+    fields.insert (fields.end(), s.potential.begin(), s.potential.end());
+    return fields;
+}
+
+} // namespace
+
+// The framework's parameters are the table's rows, one for one, in its order.
+TEST (HostParameters, LayoutIsTheTableRowByRow)
+{
+    VorneloAudioProcessor processor;
+    const auto& hostParameters = processor.getParameters();
+    ASSERT_EQ ((size_t) hostParameters.size(), ParameterTable::size);
+
+    for (size_t i = 0; i < ParameterTable::size; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        const auto id = HostParameters::idOf (row);
+        SCOPED_TRACE (id);
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (hostParameters[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), id);
+        EXPECT_EQ (parameter->getName (100), id);
+        EXPECT_EQ (parameter->getVersionHint(), row.versionHint);
+
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_EQ (range.start, row.start);
+        EXPECT_EQ (range.end, row.end);
+        EXPECT_EQ (range.interval, row.interval);
+        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), parameter->convertFrom0to1 (parameter->convertTo0to1 (row.defaultValue)));
+
+        switch (row.kind)
+        {
+            case ParameterTable::Kind::number:
+                ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (parameter), nullptr);
+                EXPECT_EQ (range.skew, row.skew);
+                EXPECT_EQ (range.symmetricSkew, row.symmetricSkew);
+                break;
+
+            case ParameterTable::Kind::choice:
+                ASSERT_NE (dynamic_cast<juce::AudioParameterChoice*> (parameter), nullptr);
+                EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (*parameter).choices, HostParameters::choicesOf (row));
+                EXPECT_EQ ((size_t) dynamic_cast<juce::AudioParameterChoice&> (*parameter).choices.size(), row.numChoices);
+                break;
+
+            case ParameterTable::Kind::toggle:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr);
+                break;
+        }
+    }
+}
+
+// The snapshot reads each row's value where the tree keeps it, and every row changes what the
+// snapshot holds.
+TEST (HostParameters, EveryRowReachesTheSnapshot)
+{
+    VorneloAudioProcessor processor;
+
+    for (size_t i = 0; i < ParameterTable::size; ++i)
+        EXPECT_EQ (processor.hostValues[i], processor.valueTreeState.getRawParameterValue (HostParameters::idOf (ParameterTable::rows[i]))) << i;
+
+    // With both potentials present and stretched, so that every setting of their shapes counts.
+    for (const auto* id : { "Potential Amount 1", "Potential Amount 2", "Potential Scale 1", "Potential Scale 2" })
+        setParameter (processor, id, 0.5f);
+    Snapshot before;
+    before.update (processor.hostValues, 44100.0f);
+
+    for (const auto& row : ParameterTable::rows)
+    {
+        const auto id = HostParameters::idOf (row);
+        const auto previous = getParameter (processor, id);
+        const auto isSwitch = row.kind == ParameterTable::Kind::toggle;
+        setParameter (processor, id, isSwitch ? 1.0f - previous : row.start + 0.3f * (row.end - row.start));
+
+        Snapshot moved;
+        moved.update (processor.hostValues, 44100.0f);
+        EXPECT_NE (fieldsOf (moved), fieldsOf (before)) << id;
+
+        setParameter (processor, id, previous);
+    }
+}
+
+// A state that holds no parameter restores every row: to its default, or where a state saved
+// before the parameter existed sounded otherwise, to the value that sounds as it did.
+TEST (HostParameters, AnEmptyStateRestoresEveryRow)
+{
+    VorneloAudioProcessor processor;
+
+    for (const auto& row : ParameterTable::rows)
+        setParameter (processor, HostParameters::idOf (row), row.defaultValue != row.end ? row.end : row.start);
+
+    juce::MemoryOutputStream stream;
+    juce::ValueTree ("Parameters").writeToStream (stream);
+    processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
+
+    const auto blob = stateOf (processor);
+    const auto saved = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+    ASSERT_EQ ((size_t) saved.getNumChildren(), ParameterTable::size);
+
+    for (size_t i = 0; i < ParameterTable::size; ++i)
+    {
+        const auto& row = ParameterTable::rows[i];
+        const auto id = HostParameters::idOf (row);
+        const auto& parameter = *processor.valueTreeState.getParameter (id);
+        const auto expected = id == "Anti-Aliasing" ? 0.0f : parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+        EXPECT_EQ (getParameter (processor, id), expected) << id;
+        EXPECT_EQ (saved.getChild ((int) i).getProperty ("id").toString(), id);
+    }
 }
