@@ -21,7 +21,7 @@ enum WaveType
 class InitialShapes
 {
 public:
-    /** The 128 samples of shape `type` (an index of Snapshot::WAVE_TYPES) with the given shift
+    /** The 128 samples of shape `type` (an index of the wave types the parameters offer) with the given shift
         and scale, both in -1 ... 1. Every sample is real (imaginary part 0). A type outside
         0 ... 6 gives an empty list.
     */
