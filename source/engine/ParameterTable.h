@@ -206,6 +206,7 @@ inline constexpr Row rows[] {
     toggle ("Anti-Aliasing", true)
         .shownIn (Section::topBar, 0, -1, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist")
         .unsavedRestoresTo (0.0f),
+    // States saved before the bend range existed had no bend to change: they take the default.
     number ("Pitch Bend Range", 0.0f, 24.0f, 1.0f, 1.0f, false, 2.0f)
         .shownIn (Section::topBar, 1, -1, "Pitch bend range in semitones, up and down", " st"),
 };
