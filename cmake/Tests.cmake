@@ -6,6 +6,7 @@ include (GoogleTest)
 add_executable (vornelo_tests
     tests/support/main.cpp
     tests/common/Lists.cpp
+    tests/common/TripleBuffer.cpp
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
