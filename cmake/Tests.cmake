@@ -16,6 +16,7 @@ add_executable (vornelo_tests
     tests/voice/Voice.cpp
     tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp
+    tests/engine/MasterBus.cpp
     tests/engine/OutputSafety.cpp
     tests/engine/Snapshot.cpp
     tests/engine/VoicePool.cpp
