@@ -28,6 +28,12 @@ target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 
+# The layers of source/ include one way, and the shared containers and the physics stay free of
+# the framework.
+add_test (NAME Layers.IncludeOnlyTheirOwnAndThoseBelow
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/layers.sh" "${CMAKE_CURRENT_SOURCE_DIR}")
+set_tests_properties (Layers.IncludeOnlyTheirOwnAndThoseBelow PROPERTIES LABELS unit)
+
 # The built plug-ins, loaded as a host would load them.
 get_target_property (VORNELO_VST3_PATH Vornelo_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 get_target_property (VORNELO_LV2_PATH Vornelo_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
