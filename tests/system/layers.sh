@@ -11,7 +11,7 @@ root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 layers=(common physics voice engine plugin editor)
 offences=0
 
-# Includes that cross upwards on purpose, as "file header", each with its reason. Any other
+# Includes allowed to cross upwards, as "file header", each with its reason. Any other
 # crossing fails, and so does one listed here that no longer occurs, so that the list only shrinks.
 crossings=(
     # The plug-in's entry point attaches the editor; it is built into the plug-in targets only,
