@@ -27,6 +27,9 @@ void MasterBus::beginBlock (float gain, float reverbMix)
 
 void MasterBus::applyGain (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
 {
+    if (start >= end)
+        return;
+
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
     auto k = start;

@@ -89,6 +89,14 @@ TEST (MasterBus, TheFirstGainIsTakenAtOnceAndOnlyTheSpanIsScaled)
 
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (buffer.getSample (0, i), i >= 4 && i < 8 ? 1.5f : 3.0f) << i;
+
+    // An empty span touches no channel: a buffer narrower than stereo, as a host may pass, or a
+    // cleared one, which stays marked clear.
+    juce::AudioBuffer<float> mono (1, 16);
+    mono.clear();
+    bus.applyGain (mono, 0, 0);
+    bus.applyGain (mono, 16, 16);
+    EXPECT_TRUE (mono.hasBeenCleared());
 }
 
 TEST (MasterBus, ReverbSettingsFollowTheMix)
