@@ -24,17 +24,10 @@ crossings=(
 )
 declare -A crossingSeen=()
 
-rankOf()
-{
-    local i
-    for i in "${!layers[@]}"; do
-        if [[ "${layers[$i]}" == "$1" ]]; then
-            echo "$i"
-            return
-        fi
-    done
-    echo -1
-}
+declare -A rank=()
+for i in "${!layers[@]}"; do
+    rank[${layers[$i]}]=$i
+done
 
 isListedCrossing()
 {
@@ -48,14 +41,15 @@ isListedCrossing()
 # checkIncludes FILE HIGHEST: FILE may include layers up to rank HIGHEST.
 checkIncludes()
 {
-    local file="$1" highest="$2" line number header layer rank
+    local file="$1" highest="$2" line number header layer
+    local pattern='^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">]'
     while IFS= read -r line; do
-        number="${line%%:*}"
-        header="$(sed -E 's/^[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]*)[">].*/\1/' <<< "$line")"
+        [[ "$line" =~ $pattern ]] || continue
+        number="${BASH_REMATCH[1]}"
+        header="${BASH_REMATCH[2]}"
         layer="${header%%/*}"
-        [[ "$layer" == "$header" ]] && continue
-        rank="$(rankOf "$layer")"
-        if (( rank > highest )); then
+        [[ "$layer" == "$header" || -z "${rank[$layer]:-}" ]] && continue
+        if (( rank[$layer] > highest )); then
             if isListedCrossing "${file#"$root"/} $header"; then
                 crossingSeen["${file#"$root"/} $header"]=1
                 continue
@@ -75,12 +69,12 @@ done
 
 for layer in "${layers[@]}"; do
     while IFS= read -r file; do
-        checkIncludes "$file" "$(rankOf "$layer")"
+        checkIncludes "$file" "${rank[$layer]}"
     done < <(find "$root/source/$layer" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 done
 
 while IFS= read -r file; do
-    checkIncludes "$file" "$(rankOf plugin)"
+    checkIncludes "$file" "${rank[plugin]}"
 done < <(find "$root/tools" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 for crossing in "${crossings[@]}"; do
