@@ -7,6 +7,7 @@ add_executable (vornelo_tests
     tests/support/main.cpp
     tests/common/Lists.cpp
     tests/common/TripleBuffer.cpp
+    tests/common/WaveMailbox.cpp
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
@@ -89,6 +90,13 @@ target_link_libraries (vornelo_stress_tests PRIVATE vornelo_editor vornelo_juce 
 set_target_properties (vornelo_stress_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
+
+# The triple buffer's hand-over between two threads, alone: the test command runs it under
+# ThreadSanitizer (build-tsan) with the thread-stress test.
+add_executable (vornelo_handover_tests tests/common/TripleBuffer.cpp)
+target_include_directories (vornelo_handover_tests PRIVATE source)
+target_link_libraries (vornelo_handover_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests (vornelo_handover_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Handover." PROPERTIES LABELS stress)
 
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh"
