@@ -38,6 +38,7 @@ add_library (vornelo_engine STATIC
     source/voice/BandLimitedTable.cpp
     source/voice/Voice.cpp
     source/engine/FaultCounter.cpp
+    source/engine/MasterBus.cpp
     source/engine/Snapshot.cpp
     source/engine/VoicePool.cpp
     source/plugin/FactoryPresets.cpp

@@ -6,6 +6,8 @@ include (GoogleTest)
 add_executable (vornelo_tests
     tests/support/main.cpp
     tests/common/Lists.cpp
+    tests/common/TripleBuffer.cpp
+    tests/common/WaveMailbox.cpp
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
@@ -15,6 +17,7 @@ add_executable (vornelo_tests
     tests/voice/Voice.cpp
     tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp
+    tests/engine/MasterBus.cpp
     tests/engine/OutputSafety.cpp
     tests/engine/ParameterTable.cpp
     tests/engine/Snapshot.cpp
@@ -27,6 +30,12 @@ add_executable (vornelo_tests
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 target_compile_definitions (vornelo_tests PRIVATE VORNELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+
+# The layers of source/ include one way, and the shared containers and the physics stay free of
+# the framework.
+add_test (NAME Layers.IncludeOnlyTheirOwnAndThoseBelow
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/layers.sh" "${CMAKE_CURRENT_SOURCE_DIR}")
+set_tests_properties (Layers.IncludeOnlyTheirOwnAndThoseBelow PROPERTIES LABELS unit)
 
 # The built plug-ins, loaded as a host would load them.
 get_target_property (VORNELO_VST3_PATH Vornelo_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
@@ -83,6 +92,13 @@ target_link_libraries (vornelo_stress_tests PRIVATE vornelo_editor vornelo_juce 
 set_target_properties (vornelo_stress_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
+
+# The triple buffer's hand-over between two threads, alone: the test command runs it under
+# ThreadSanitizer (build-tsan) with the thread-stress test.
+add_executable (vornelo_handover_tests tests/common/TripleBuffer.cpp)
+target_include_directories (vornelo_handover_tests PRIVATE source)
+target_link_libraries (vornelo_handover_tests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests (vornelo_handover_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "Handover." PROPERTIES LABELS stress)
 
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up and every test: installs what is missing, builds everything and runs the test suite, then
 # runs the unit and editor tests once more in a build checked by the address and
-# undefined-behaviour sanitizers, and the thread-stress test in one checked by ThreadSanitizer.
+# undefined-behaviour sanitizers, and the thread-stress and hand-over tests in one checked by
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ cd ..
 
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORNELO_SANITIZE=thread >/dev/null
-cmake --build build-tsan --parallel "$(nproc)" --target vornelo_stress_tests
+cmake --build build-tsan --parallel "$(nproc)" --target vornelo_stress_tests vornelo_handover_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 900 -L stress)
 
 # Each fuzz target for a few hundred inputs from a fixed seed; scripts/fuzz.sh alone runs them long.

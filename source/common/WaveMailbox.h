@@ -1,14 +1,14 @@
 #pragma once
 
-#include <array>
+#include "common/TripleBuffer.h"
+
 #include <atomic>
 #include <complex>
 #include <vector>
 
 /** Hands the latest copy of a wave function from the audio thread to one reader on another
-    thread, with neither side ever waiting: a triple buffer. The writer fills its private slot
-    and exchanges it with the shared slot; the reader exchanges the shared slot for its own
-    private slot when a fresh copy has arrived, and copies out of its private slot.
+    thread, with neither side ever waiting, through a triple buffer. The reader asks for a copy
+    each time it reads; the audio thread forms and publishes one only when asked.
 */
 class WaveMailbox
 {
@@ -34,11 +34,5 @@ public:
 
 private:
     std::atomic<bool> wanted { false };
-
-    static constexpr int freshBit = 4;
-
-    std::array<Wave, 3> slots;
-    std::atomic<int> sharedSlot { 1 };
-    int writerSlot = 0;
-    int readerSlot = 2;
+    TripleBuffer<Wave> waves;
 };

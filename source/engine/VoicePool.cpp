@@ -23,10 +23,9 @@ VoicePool::VoicePool (Snapshot* snapshot)
 void VoicePool::prepareToPlay (float newSampleRate)
 {
     sampleRate = newSampleRate;
-    reverb.setSampleRate ((double) sampleRate);
 
     const auto glideLength = (int) std::lround (glideSeconds * (double) sampleRate);
-    for (auto* glide : { &gainGlide, &filterFrequencyGlide, &stereoizeGlide })
+    for (auto* glide : { &filterFrequencyGlide, &stereoizeGlide })
         glide->setLength (glideLength);
 
     snapGlides = true;
@@ -57,7 +56,6 @@ void VoicePool::resetVoices()
 
     stolenNotes.clear();
     sustainedNotes.clear();
-    reverb.reset();
     publishDisplayedVoice();
 }
 
@@ -242,7 +240,6 @@ void VoicePool::allSoundOff()
     displayedVoice = nullptr;
     displayQueueLength = 0;
     publishDisplayedVoice();
-    reverb.reset();
 }
 
 void VoicePool::resetAllControllers()
@@ -279,14 +276,12 @@ void VoicePool::followSnapshot()
 
     if (snapGlides)
     {
-        gainGlide.snapTo (p.gain);
         filterFrequencyGlide.snapTo (p.filterFrequency);
         stereoizeGlide.snapTo (stereoize);
         snapGlides = false;
     }
     else
     {
-        gainGlide.setTarget (p.gain);
         filterFrequencyGlide.setTarget (p.filterFrequency);
         stereoizeGlide.setTarget (stereoize);
     }
@@ -294,36 +289,24 @@ void VoicePool::followSnapshot()
     applyPitchBend();
 }
 
-void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end)
+void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples)
 {
     if (start >= end)
         return;
 
     // While a setting glides, samples render in short runs with its value sample by sample; the
-    // rest renders with the snapshot's values. Which samples glide depends on the settings' history
-    // alone, never on where blocks end.
-    while (start < end && (gainGlide.isMoving() || filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving()))
+    // rest renders with the snapshot's values.
+    while (start < end && (gainGlideSamples > 0 || filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving()))
     {
-        const auto longest = std::max ({ gainGlide.remainingSamples(), filterFrequencyGlide.remainingSamples(), stereoizeGlide.remainingSamples() });
+        const auto longest = std::max ({ gainGlideSamples, filterFrequencyGlide.remainingSamples(), stereoizeGlide.remainingSamples() });
         const auto run = std::min ({ end - start, longest, glideRun });
         renderGliding (buffer, start, start + run);
+        gainGlideSamples = std::max (0, gainGlideSamples - run);
         start += run;
     }
 
     if (start < end)
-    {
         renderVoices (buffer, start, end);
-
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        const auto gain = snapshot->gain;
-
-        for (int k = start; k < end; ++k)
-        {
-            left[k] *= gain;
-            right[k] *= gain;
-        }
-    }
 
     // A shown voice whose release has ended gives way to the next one still sounding.
     if (displayedVoice != nullptr && displayedVoice->envelopeState == Idle)
@@ -343,12 +326,11 @@ void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int e
 
 void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int end)
 {
-    float gains[glideRun], frequencies[glideRun], stereoize[glideRun];
+    float frequencies[glideRun], stereoize[glideRun];
     const auto length = end - start;
 
     for (int k = 0; k < length; ++k)
     {
-        gains[k] = gainGlide.next();
         frequencies[k] = filterFrequencyGlide.next();
         stereoize[k] = stereoizeGlide.next();
     }
@@ -356,12 +338,6 @@ void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int 
     struct Span { float* left; float* right; int start, end; Voice::Glides glides; };
     Span span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
     voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end, &s->glides); });
-
-    for (int k = 0; k < length; ++k)
-    {
-        span.left[start + k] *= gains[k];
-        span.right[start + k] *= gains[k];
-    }
 }
 
 VoicePool::Activity VoicePool::getActivity() const noexcept

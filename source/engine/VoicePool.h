@@ -2,6 +2,7 @@
 
 #include "engine/FaultCounter.h"
 #include "engine/LinearGlide.h"
+#include "engine/MasterBus.h"
 #include "common/Lists.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperatorBuilder.h"
@@ -13,8 +14,8 @@
 #include <atomic>
 
 /** The voice manager: a fixed pool of voices assigned to notes with retrigger, stealing and
-    hand-back, a sustain pedal, the master gain, the reverb, and the choice of the voice the
-    wave display shows.
+    hand-back, a sustain pedal, the voices' gliding settings, and the choice of the voice the
+    wave display shows. What the voices render goes on through the MasterBus.
 
     Everything runs on the audio thread, except prepareToPlay, which the host calls while no
     audio runs. The pool holds the largest number of voices from construction on, so that
@@ -29,12 +30,12 @@ public:
     explicit VoicePool (Snapshot* snapshot);
 
     /** Prepares for sampleRate (Hz) and takes the snapshot's number of voices: every sounding
-        note stops, the reverb is cleared; only the pedal state survives. Builds the simulation's
-        operator for the snapshot and starts the thread that builds later ones.
+        note stops; only the pedal state survives. Builds the simulation's operator for the
+        snapshot and starts the thread that builds later ones.
     */
     void prepareToPlay (float sampleRate);
 
-    /** The same without preparing the reverb or the operator builder: audio thread. */
+    /** The same without preparing the operator builder: audio thread. */
     void resetVoices();
 
     /** Audio thread, at the start of a block: fetches the decomposed step for the snapshot's
@@ -56,7 +57,7 @@ public:
     void setSustainPedal (bool down);
     void allNotesOff();
 
-    /** All Sound Off: every voice silent from now on, and the reverb's tail cleared. */
+    /** All Sound Off: every voice silent from now on (the bus clears the reverb's tail). */
     void allSoundOff();
 
     /** Reset All Controllers: the pedal goes up and the pitch wheel back to its centre. */
@@ -72,16 +73,18 @@ public:
     */
     void followSnapshot();
 
-    /** Gain, filter frequency and stereoize glide over this long to a new value. */
-    static constexpr double glideSeconds = 0.02;
+    /** Filter frequency and stereoize glide over this long to a new value, as the bus's gain does. */
+    static constexpr double glideSeconds = MasterBus::glideSeconds;
 
     /** Samples rendered in one run while a setting glides. */
     static constexpr int glideRun = 64;
 
-    /** Adds every voice's output for samples start <= k < end to channels 0 and 1 of the buffer
-        and applies the gain to that span.
+    /** Adds every voice's output for samples start <= k < end to channels 0 and 1 of the buffer.
+        While any setting glides, the bus's gain for its next gainGlideSamples samples included,
+        the voices render in short runs with their settings sample by sample: which samples
+        render so depends on the settings' history alone, never on where blocks end.
     */
-    void render (juce::AudioBuffer<float>& buffer, int start, int end);
+    void render (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples = 0);
 
     size_t getNumberOfVoices() const noexcept { return numberOfVoices; }
 
@@ -111,7 +114,7 @@ public:
     Snapshot* snapshot;
 
     /** Faults before the output safety stage: the voices count their filter states here, the
-        processor the blocks that reach the stage. Declared before the voices, which point to it.
+        bus the blocks that reach the stage. Declared before the voices, which point to it.
     */
     FaultCounter faults;
 
@@ -127,7 +130,6 @@ public:
 
     mutable_list<int> stolenNotes;                // a stack, newest last; each note once
     mutable_list<int> sustainedNotes;             // note-offs deferred by the pedal, in arrival order; each note once
-    juce::Reverb reverb;
 
     SpectralOperatorBuilder operators;
 
@@ -143,7 +145,7 @@ private:
 
     // The settings that glide, what they head for being the snapshot's; snapped to it when the
     // engine is prepared.
-    LinearGlide gainGlide, filterFrequencyGlide, stereoizeGlide;
+    LinearGlide filterFrequencyGlide, stereoizeGlide;
     bool snapGlides = true;
 
     int pitchWheel = 8192;

@@ -6,4 +6,8 @@
 namespace Grid
 {
 constexpr int size = 128;
+
+/** Bits of an index into the grid: size is 2 to this power. */
+constexpr int indexBits = 7;
+static_assert (1 << indexBits == size, "the grid's transform needs a power of two");
 }

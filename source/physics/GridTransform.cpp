@@ -10,7 +10,7 @@ namespace
 {
 constexpr int N = Grid::size;
 constexpr int half = N / 2;
-constexpr int stages = 7;
+constexpr int stages = Grid::indexBits;
 
 /** Stage s multiplies the difference of pair t by exp (-2 pi i e / 128), e = (t >> s) << s. */
 struct Tables
@@ -32,12 +32,7 @@ struct Tables
         }
 
         for (int i = 0; i < N; ++i)
-        {
-            auto r = 0;
-            for (int bit = 0; bit < stages; ++bit)
-                r |= ((i >> bit) & 1) << (stages - 1 - bit);
-            reversed[(size_t) i] = r;
-        }
+            reversed[(size_t) i] = GridTransform::bitReversed (i);
     }
 };
 
@@ -151,11 +146,6 @@ void GridTransform::backwardToBitReversed (float* inReal, float* inImag, float* 
 void GridTransform::forwardFromBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
 {
     forwardFromBitReversedKernel (inReal, inImag, outReal, outImag);
-}
-
-int GridTransform::bitReversed (int index) noexcept
-{
-    return tables.reversed[(size_t) (index & (N - 1))];
 }
 
 void GridTransform::unitary (std::complex<float>* data, bool isForward) noexcept

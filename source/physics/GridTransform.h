@@ -34,6 +34,14 @@ public:
     */
     static void unitary (std::complex<float>* data, bool forward) noexcept;
 
-    /** Index `index` (0 ... 127) with its seven bits reversed. */
-    static int bitReversed (int index) noexcept;
+    /** Index `index` (taken modulo Grid::size) with its Grid::indexBits bits reversed. Worked
+        out, not looked up, so that tables built before main may use it.
+    */
+    static constexpr int bitReversed (int index) noexcept
+    {
+        auto reversed = 0;
+        for (int bit = 0; bit < Grid::indexBits; ++bit)
+            reversed |= ((index >> bit) & 1) << (Grid::indexBits - 1 - bit);
+        return reversed;
+    }
 };

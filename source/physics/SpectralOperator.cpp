@@ -1,6 +1,7 @@
 #include "physics/SpectralOperator.h"
 
 #include "common/Vectorised.h"
+#include "physics/StepPhases.h"
 
 #include <Eigen/Eigenvalues>
 
@@ -89,16 +90,11 @@ std::vector<std::complex<double>> SpectralOperator::stepMatrix (const Key& key)
     std::array<std::complex<double>, N> kinetic {}, potential {}, circulant {};
 
     // The solver's own single-precision angles, turned into unit-modulus phases in double.
-    for (int q = 0; q < N; ++q)
-    {
-        const auto m = (float) (q < N / 2 ? q : N - q);
-        const auto unit = 6.2831855f / (float) N;
-        const auto k0 = unit * unit * key.timestep;
-        kinetic[(size_t) q] = unitPhase ((k0 * m) * m);
-    }
+    for (size_t q = 0; q < (size_t) N; ++q)
+        kinetic[q] = unitPhase (StepPhases::kineticAngle ((size_t) N, q, key.timestep));
 
-    for (int j = 0; j < N; ++j)
-        potential[(size_t) j] = unitPhase (key.potential[(size_t) j] * key.timestep);
+    for (size_t j = 0; j < (size_t) N; ++j)
+        potential[j] = unitPhase (StepPhases::potentialAngle (key.potential[j], key.timestep));
 
     for (int d = 0; d < N; ++d)
     {

@@ -23,12 +23,10 @@
 class SpectralOperator
 {
 public:
-    static constexpr int size = Grid::size;
-
     /** What an operator is built from: the snapshot's potential and step length. */
     struct Key
     {
-        std::array<float, size> potential {};
+        std::array<float, Grid::size> potential {};
         float timestep = 0.0f;             // simulated seconds per step
 
         bool operator== (const Key& other) const noexcept;
@@ -62,26 +60,26 @@ public:
     struct Rotation
     {
         uint64_t steps = 0;
-        alignas (64) std::array<float, size> real {};
-        alignas (64) std::array<float, size> imag {};
-        std::array<double, size> exactReal {};
-        std::array<double, size> exactImag {};
+        alignas (64) std::array<float, Grid::size> real {};
+        alignas (64) std::array<float, Grid::size> imag {};
+        std::array<double, Grid::size> exactReal {};
+        std::array<double, Grid::size> exactImag {};
         uint64_t lastUse = 0;
     };
 
     const Rotation& rotation (uint64_t steps) const noexcept;
 
     /** Row `point` of Q (position space) or of F Q (momentum space), real and imaginary parts. */
-    const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * size; }
-    const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * size; }
+    const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * Grid::size; }
+    const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * Grid::size; }
 
     /** The rows of Q (or F Q) restricted to a set of eigenvectors, packed: row p holds the set's
-        real parts from p * 2 * size on, then its imaginary parts. Voices whose waves have the same
+        real parts from p * 2 * Grid::size on, then its imaginary parts. Voices whose waves have the same
         set (those that play the same sound) share one: it is packed once and stays in cache.
     */
     struct PackedRows
     {
-        std::array<uint8_t, size> index {};
+        std::array<uint8_t, Grid::size> index {};
         int count = 0;
         bool momentumSpace = false;
         std::vector<float> rows;
@@ -97,7 +95,7 @@ public:
     void releaseRows (const PackedRows* rows) const noexcept;
 
     const Key key;
-    std::array<double, size> theta {};          // eigenphases, radians in (-pi, pi]
+    std::array<double, Grid::size> theta {};          // eigenphases, radians in (-pi, pi]
 
 private:
     std::vector<double> basisReal, basisImag;    // Q, row-major

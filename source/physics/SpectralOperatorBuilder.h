@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/LatestValue.h"
+#include "common/TripleBuffer.h"
 #include "physics/SpectralOperator.h"
 
 #include <array>
@@ -51,7 +51,7 @@ private:
     SpectralOperator::Key lastRequest;
     bool requested = false;
 
-    LatestValue<SpectralOperator::Key> request;
+    TripleBuffer<SpectralOperator::Key> request;
 
     std::atomic<SpectralOperator*> ready { nullptr };
     std::array<std::atomic<SpectralOperator*>, 16> retired {};

@@ -67,14 +67,13 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
                       const float* const* turns, const float* const* rowsA, const float* const* rowsB,
                       float* __restrict out) noexcept
 {
-    constexpr int size = SpectralWave::size;
 
     for (int n = 0; n < samples; ++n)
     {
         const auto* ar = rowsA[n];
-        const auto* ai = rowsA[n] + size;
+        const auto* ai = rowsA[n] + Grid::size;
         const auto* br = rowsB[n];
-        const auto* bi = rowsB[n] + size;
+        const auto* bi = rowsB[n] + Grid::size;
         const auto* turn = turns[n];
         RowSums sums;
 
@@ -88,7 +87,7 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
             {
                 Lanes rr, ri;
                 load (rr, turn + j);
-                load (ri, turn + size + j);
+                load (ri, turn + Grid::size + j);
                 const Lanes turnedReal = r * rr - i * ri;
                 i = r * ri + i * rr;
                 r = turnedReal;
@@ -105,7 +104,7 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
 } // namespace
 
 SpectralWave::SpectralWave()
-    : rows ((size_t) (2 * size * size))
+    : rows ((size_t) (2 * Grid::size * Grid::size))
 {
 }
 
@@ -137,16 +136,16 @@ void SpectralWave::enter (const SpectralOperator& newOperator, const std::comple
     op = &newOperator;
     momentum = momentumSpace;
 
-    double re[size], im[size];
+    double re[Grid::size], im[Grid::size];
     op->toCoefficients (wave, re, im);
 
     auto total = 0.0;
-    for (int j = 0; j < size; ++j)
+    for (int j = 0; j < Grid::size; ++j)
         total += re[j] * re[j] + im[j] * im[j];
 
     count = 0;
 
-    for (int j = 0; j < size; ++j)
+    for (int j = 0; j < Grid::size; ++j)
     {
         if (! (re[j] * re[j] + im[j] * im[j] > negligibleShare * total))
             continue;
@@ -198,7 +197,7 @@ void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
 
 void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const noexcept
 {
-    alignas (64) float re[size] {}, im[size] {};
+    alignas (64) float re[Grid::size] {}, im[Grid::size] {};
     const auto* turn = laterSteps > 0 ? &op->rotation (laterSteps) : nullptr;
 
     // Padding entries are zero and point at eigenvector 0: adding them changes nothing.
@@ -265,10 +264,10 @@ void SpectralWave::advanceAndRead (const int* steps, const int* points, int samp
             }
 
             turns[run] = turn;
-            const auto point = points[i] & (size - 1);
-            const auto next = (point + 1) & (size - 1);
-            rowsA[run] = allRowsPacked ? rowData + 2 * size * point : packedRow (point);
-            rowsB[run] = allRowsPacked ? rowData + 2 * size * next : packedRow (next);
+            const auto point = points[i] & (Grid::size - 1);
+            const auto next = (point + 1) & (Grid::size - 1);
+            rowsA[run] = allRowsPacked ? rowData + 2 * Grid::size * point : packedRow (point);
+            rowsB[run] = allRowsPacked ? rowData + 2 * Grid::size * next : packedRow (next);
         }
 
         turnAndReadRows (count, real.data(), imag.data(), run, turns, rowsA, rowsB, out + 4 * done);
@@ -286,15 +285,15 @@ void SpectralWave::advance (uint64_t steps) noexcept
 void SpectralWave::readWave (float* out) noexcept
 {
     // Points 2m and 2m + 1 as one "sample" of the readout kernel: 64 of them, nothing turned.
-    constexpr int pairs = size / 2;
+    constexpr int pairs = Grid::size / 2;
     const float* turns[pairs] {};
     const float* rowsA[pairs];
     const float* rowsB[pairs];
 
     for (int m = 0; m < pairs; ++m)
     {
-        rowsA[m] = allRowsPacked ? rowData + 2 * size * (2 * m) : packedRow (2 * m);
-        rowsB[m] = allRowsPacked ? rowData + 2 * size * (2 * m + 1) : packedRow (2 * m + 1);
+        rowsA[m] = allRowsPacked ? rowData + 2 * Grid::size * (2 * m) : packedRow (2 * m);
+        rowsB[m] = allRowsPacked ? rowData + 2 * Grid::size * (2 * m + 1) : packedRow (2 * m + 1);
     }
 
     turnAndReadRows (count, real.data(), imag.data(), pairs, turns, rowsA, rowsB, out);
@@ -302,7 +301,7 @@ void SpectralWave::readWave (float* out) noexcept
 
 const float* SpectralWave::packedRow (int point) noexcept
 {
-    auto* row = rows.data() + 2 * size * point;
+    auto* row = rows.data() + 2 * Grid::size * point;
     auto& bits = packed[(size_t) (point >> 6)];
     const auto bit = uint64_t (1) << (point & 63);
 
@@ -314,7 +313,7 @@ const float* SpectralWave::packedRow (int point) noexcept
         for (int k = 0; k < count; ++k)
         {
             row[k] = re[index[(size_t) k]];
-            row[size + k] = im[index[(size_t) k]];
+            row[Grid::size + k] = im[index[(size_t) k]];
         }
 
         bits |= bit;
@@ -342,7 +341,7 @@ const float* SpectralWave::packedRotation (uint64_t steps) noexcept
     for (int k = 0; k < count; ++k)
     {
         r.values[(size_t) k] = source.real[index[(size_t) k]];
-        r.values[(size_t) (size + k)] = source.imag[index[(size_t) k]];
+        r.values[(size_t) (Grid::size + k)] = source.imag[index[(size_t) k]];
     }
 
     r.steps = steps;

@@ -22,8 +22,6 @@
 class SpectralWave
 {
 public:
-    static constexpr int size = Grid::size;
-
     /** Samples between two refreshes of the single-precision coefficients from the exact ones. */
     static constexpr int refreshInterval = 64;
 
@@ -76,17 +74,17 @@ private:
     const SpectralOperator* op = nullptr;
     bool momentum = false;
 
-    std::array<uint8_t, size> index {};       // which eigenvector each packed coefficient belongs to
+    std::array<uint8_t, Grid::size> index {};       // which eigenvector each packed coefficient belongs to
     int count = 0;                             // packed coefficients, a multiple of 8; zeros pad the end
 
-    alignas (64) std::array<double, size> exactReal {};
-    alignas (64) std::array<double, size> exactImag {};
-    alignas (64) std::array<float, size> real {};
-    alignas (64) std::array<float, size> imag {};
+    alignas (64) std::array<double, Grid::size> exactReal {};
+    alignas (64) std::array<double, Grid::size> exactImag {};
+    alignas (64) std::array<float, Grid::size> real {};
+    alignas (64) std::array<float, Grid::size> imag {};
     uint64_t stepsSinceRefresh = 0;
     int samplesSinceRefresh = 0;
 
-    // Row p of the operator, packed: real parts at p * 2 * size, then the imaginary parts; the
+    // Row p of the operator, packed: real parts at p * 2 * Grid::size, then the imaginary parts; the
     // operator's shared copy where it had room, else this voice's own, packed as rows are met.
     const SpectralOperator::PackedRows* sharedRows = nullptr;
     const float* rowData = nullptr;
@@ -100,7 +98,7 @@ private:
     {
         uint64_t steps = 0;
         bool valid = false;
-        alignas (64) std::array<float, 2 * size> values {};
+        alignas (64) std::array<float, 2 * Grid::size> values {};
     };
 
     std::array<PackedRotation, 2> rotations;

@@ -7,12 +7,10 @@
 
 namespace
 {
-constexpr int gridSize = Grid::size;
-
 VORNELO_VECTORISED
 void multiplyPhases (float* __restrict re, float* __restrict im, const float* __restrict pr, const float* __restrict pi) noexcept
 {
-    for (int j = 0; j < gridSize; ++j)
+    for (int j = 0; j < Grid::size; ++j)
     {
         const auto r = re[j] * pr[j] - im[j] * pi[j];
         const auto i = re[j] * pi[j] + im[j] * pr[j];
@@ -35,7 +33,7 @@ VORNELO_VECTORISED
 float sumOfSquares (const float* __restrict re, const float* __restrict im) noexcept
 {
     float lane[lanes] {};
-    for (int j = 0; j < gridSize; j += lanes)
+    for (int j = 0; j < Grid::size; j += lanes)
         for (int l = 0; l < lanes; ++l)
             lane[l] += re[j + l] * re[j + l] + im[j + l] * im[j + l];
     return sumLanes (lane);
@@ -43,8 +41,8 @@ float sumOfSquares (const float* __restrict re, const float* __restrict im) noex
 
 float sumOfSquaresOfWave (const std::complex<float>* wave) noexcept
 {
-    alignas (64) float re[gridSize], im[gridSize];
-    for (int j = 0; j < gridSize; ++j)
+    alignas (64) float re[Grid::size], im[Grid::size];
+    for (int j = 0; j < Grid::size; ++j)
     {
         re[j] = wave[j].real();
         im[j] = wave[j].imag();
@@ -55,7 +53,7 @@ float sumOfSquaresOfWave (const std::complex<float>* wave) noexcept
 VORNELO_VECTORISED
 void scaleWave (float* __restrict re, float* __restrict im, float scale) noexcept
 {
-    for (int j = 0; j < gridSize; ++j)
+    for (int j = 0; j < Grid::size; ++j)
     {
         re[j] *= scale;
         im[j] *= scale;
@@ -83,7 +81,7 @@ void keepNorm (float* re, float* im, float normToKeep) noexcept
 /** One split step of the wave (interleaved, 128 values) in place; see doTimestep. */
 void SplitStep::advance (std::complex<float>* wave, const StepPhases& phases, bool inMomentumSpace, float& normToKeep, bool rescale) noexcept
 {
-    alignas (64) float ar[gridSize], ai[gridSize], br[gridSize], bi[gridSize];
+    alignas (64) float ar[Grid::size], ai[Grid::size], br[Grid::size], bi[Grid::size];
 
     if (normToKeep < 0.0f)
         normToKeep = sumOfSquaresOfWave (wave);
@@ -93,7 +91,7 @@ void SplitStep::advance (std::complex<float>* wave, const StepPhases& phases, bo
     // the unitary scale in either space.
     if (inMomentumSpace)
     {
-        for (int q = 0; q < gridSize; ++q)
+        for (int q = 0; q < Grid::size; ++q)
         {
             br[q] = wave[q].real();
             bi[q] = wave[q].imag();
@@ -106,12 +104,12 @@ void SplitStep::advance (std::complex<float>* wave, const StepPhases& phases, bo
         if (rescale)
             keepNorm (br, bi, normToKeep);
 
-        for (int q = 0; q < gridSize; ++q)
+        for (int q = 0; q < Grid::size; ++q)
             wave[q] = { br[q], bi[q] };
     }
     else
     {
-        for (int j = 0; j < gridSize; ++j)
+        for (int j = 0; j < Grid::size; ++j)
         {
             ar[j] = wave[j].real();
             ai[j] = wave[j].imag();
@@ -124,7 +122,7 @@ void SplitStep::advance (std::complex<float>* wave, const StepPhases& phases, bo
         if (rescale)
             keepNorm (ar, ai, normToKeep);
 
-        for (int j = 0; j < gridSize; ++j)
+        for (int j = 0; j < Grid::size; ++j)
             wave[j] = { ar[j], ai[j] };
     }
 }

@@ -27,19 +27,24 @@ void StepPhases::build (const Potential& potentialValues, float stepLength) noex
     valid = true;
 }
 
+float StepPhases::kineticAngle (size_t n, size_t index, float stepLength) noexcept
+{
+    // Index q holds wavenumber q below n / 2 and q - n from there on; the angle needs only |m|.
+    const auto m = (float) (index < n / 2 ? index : n - index);
+    const auto unit = 6.2831855f / (float) n;
+    const auto k0 = unit * unit * stepLength;
+    return (k0 * m) * m;
+}
+
 std::complex<float> StepPhases::potentialPhase (float potentialValue, float stepLength)
 {
-    const auto theta = potentialValue * stepLength;
+    const auto theta = potentialAngle (potentialValue, stepLength);
     return { std::cos (theta), std::sin (theta) };
 }
 
 std::complex<float> StepPhases::kineticPhase (size_t n, size_t index, float stepLength)
 {
-    // Index q holds wavenumber q below n / 2 and q - n from there on; the phase needs only |m|.
-    const auto m = (float) (index < n / 2 ? index : n - index);
-    const auto unit = 6.2831855f / (float) n;
-    const auto k0 = unit * unit * stepLength;
-    const auto theta = (k0 * m) * m;
+    const auto theta = kineticAngle (n, index, stepLength);
     return { std::cos (theta), std::sin (theta) };
 }
 

@@ -28,9 +28,18 @@ struct StepPhases
 
     void build (const Potential& potentialValues, float stepLength) noexcept;
 
-    /** exp (i V dt) for a potential value V and a step of dt simulated seconds. */
+    /** V dt, in radians, for a potential value V and a step of dt simulated seconds. */
+    static float potentialAngle (float potentialValue, float stepLength) noexcept { return potentialValue * stepLength; }
+
+    /** dt (2 pi m / n)^2, in radians, for index `index` of an n-point transform (wavenumber m)
+        and a step of dt simulated seconds. Worked out in single precision: the decomposed step
+        takes the same angles as the solver, whatever precision it goes on in.
+    */
+    static float kineticAngle (size_t n, size_t index, float stepLength) noexcept;
+
+    /** exp (i V dt): potentialAngle's phase. */
     static std::complex<float> potentialPhase (float potentialValue, float stepLength);
 
-    /** exp (i dt (2 pi m / n)^2) for index `index` of an n-point transform (wavenumber m). */
+    /** exp (i dt (2 pi m / n)^2): kineticAngle's phase. */
     static std::complex<float> kineticPhase (size_t n, size_t index, float stepLength);
 };

@@ -1,7 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/FactoryPresets.h"
-#include "engine/OutputSafety.h"
 #include "plugin/HostParameters.h"
 #include "plugin/StateReader.h"
 
@@ -13,37 +12,6 @@
 namespace
 {
 std::atomic<VorneloAudioProcessor::EditorFactory> editorFactory { nullptr };
-
-/** The reverb's settings for a mix of 0 ... 1. */
-juce::Reverb::Parameters reverbSettings (float mix)
-{
-    juce::Reverb::Parameters settings;
-    settings.roomSize = 0.5f * mix * mix + 0.4f;
-    settings.damping = 0.4f;
-    settings.wetLevel = 0.35f * mix;
-    settings.dryLevel = 1.0f - mix;
-    settings.width = 0.8f;
-    settings.freezeMode = 0.0f;
-    return settings;
-}
-
-/** The reverb's dry path has this gain at any mix (its level times the reverb's own factor of 2). */
-constexpr float reverbDryScale = 2.0f;
-
-/** Seconds until the reverb of a mix of 0 ... 1 has decayed by 100 dB, as a voice's release
-    does in its time: its longest comb (1640 samples at 44.1 kHz, whatever the rate) feeds back
-    0.28 room size + 0.7 a pass; the damping leaves the lowest frequencies, which last longest,
-    untouched.
-*/
-double reverbDecaySeconds (float mix)
-{
-    if (! (mix > 0.0f))
-        return 0.0;
-
-    const auto feedback = (double) reverbSettings (mix).roomSize * 0.28 + 0.7;
-    const auto passes = std::log (1.0e-5) / std::log (feedback);
-    return passes * 1640.0 / 44100.0;
-}
 
 /** The value `parameter` holds once restored to `value`: a parameter keeps values of its own
     precision, on its steps and in its range, and restoring one it already holds changes nothing.
@@ -99,6 +67,7 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
     knownSampleRate.store (rate, std::memory_order_relaxed);
     snapshot.update (hostValues, rate);
     voicePool.prepareToPlay (rate);
+    bus.prepare (rate);
 }
 
 void VorneloAudioProcessor::releaseResources()
@@ -122,17 +91,19 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     knownSampleRate.store (rate, std::memory_order_relaxed);
     snapshot.update (hostValues, rate);
     voicePool.followSnapshot();
+    bus.beginBlock (snapshot.gain, snapshot.reverbMix);
     buffer.clear();
 
+    // A new number of voices starts afresh: no note, no tail.
     if (voicePool.wantedVoices() != voicePool.getNumberOfVoices())
+    {
         voicePool.resetVoices();
+        bus.clearReverb();
+    }
 
     // Offline the simulation's operator is built at once, so that a render never depends on
     // thread timing; live, a worker builds it while the voices step.
     voicePool.updateOperator (isNonRealtime());
-
-    const auto mix = snapshot.reverbMix;
-    voicePool.reverb.setParameters (reverbSettings (mix));
 
     // Only a stereo layout is accepted; anything narrower gets the events but no sound.
     const auto numSamples = buffer.getNumChannels() >= 2 ? buffer.getNumSamples() : 0;
@@ -146,28 +117,30 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (const auto event : midiMessages)
     {
         const auto position = juce::jlimit (rendered, juce::jmax (rendered, numSamples - 1), event.samplePosition);
-        voicePool.render (buffer, rendered, position);
+        renderSpan (buffer, rendered, position);
         rendered = position;
 
         if (isAllSoundOff (event))
         {
-            applyReverb (buffer, reverberated, position, mix);
+            bus.applyReverb (buffer, reverberated, position);
+            bus.clearReverb();
             reverberated = position;
         }
 
         dispatch (event);
     }
 
-    voicePool.render (buffer, rendered, numSamples);
-    applyReverb (buffer, reverberated, numSamples, mix);
+    renderSpan (buffer, rendered, numSamples);
+    bus.applyReverb (buffer, reverberated, numSamples);
 
-    // Counted first: the safety stage turns what it counts into something harmless.
-    if (numSamples > 0)
-        voicePool.faults.countBlock (buffer.getArrayOfReadPointers(), 2, numSamples, OutputSafety::threshold);
+    // Whatever the settings, nothing beyond +6 dBFS reaches the host.
+    MasterBus::finishBlock (buffer, numSamples, voicePool.faults);
+}
 
-    // Whatever the settings, nothing beyond +6 dBFS reaches the bus.
-    for (int channel = 0; channel < 2 && numSamples > 0; ++channel)
-        OutputSafety::process (buffer.getWritePointer (channel), numSamples);
+void VorneloAudioProcessor::renderSpan (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    voicePool.render (buffer, start, end, bus.gainGlideSamples());
+    bus.applyGain (buffer, start, end);
 }
 
 void VorneloAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -188,27 +161,6 @@ bool VorneloAudioProcessor::isWellFormed (const juce::MidiMessageMetadata& event
     // A channel message of three bytes whose data bytes are below 128: a byte with its top bit set
     // is a status byte, so a message carrying one in a data position is damaged and means nothing.
     return event.numBytes >= 3 && (event.data[1] & 0x80) == 0 && (event.data[2] & 0x80) == 0;
-}
-
-void VorneloAudioProcessor::applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix)
-{
-    if (start >= end)
-        return;
-
-    auto* left = buffer.getWritePointer (0, start);
-    auto* right = buffer.getWritePointer (1, start);
-
-    // Without reverb only its dry path is left, at the same gain: turning the mix down to 0 is as
-    // smooth as any other turn.
-    if (mix != 0.0f)
-    {
-        voicePool.reverb.processStereo (left, right, end - start);
-    }
-    else
-    {
-        juce::FloatVectorOperations::multiply (left, reverbDryScale, end - start);
-        juce::FloatVectorOperations::multiply (right, reverbDryScale, end - start);
-    }
 }
 
 void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
@@ -262,7 +214,7 @@ double VorneloAudioProcessor::getTailLengthSeconds() const
     constexpr auto releaseIndex = ParameterTable::indexOf ("Release");
     constexpr auto reverbMixIndex = ParameterTable::indexOf ("Reverb Mix");
     const auto release = (double) hostValues[releaseIndex]->load();
-    return (std::isfinite (release) ? release : 0.0) + reverbDecaySeconds (hostValues[reverbMixIndex]->load() * 0.01f);
+    return (std::isfinite (release) ? release : 0.0) + MasterBus::reverbDecaySeconds (hostValues[reverbMixIndex]->load() * 0.01f);
 }
 
 int VorneloAudioProcessor::getNumPrograms() { return juce::jmax (1, (int) factoryPresets().size()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MasterBus.h"
 #include "engine/Snapshot.h"
 #include "engine/VoicePool.h"
 
@@ -67,8 +68,11 @@ public:
     */
     Snapshot snapshot;
 
-    /** The voices and their bus; the pool reads `snapshot`, so it is declared after it and destroyed first. */
+    /** The voices; the pool reads `snapshot`, so it is declared after it and destroyed first. */
     VoicePool voicePool { &snapshot };
+
+    /** Where the voices' sum goes on to the host: gain, reverb, output safety. */
+    MasterBus bus;
 
     /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. Any
         thread may ask: the editor does while a host prepares the processor on another.
@@ -90,8 +94,8 @@ private:
     /** Three bytes or more, with data bytes of 0 ... 127; other events are ignored. */
     static bool isWellFormed (const juce::MidiMessageMetadata& event) noexcept;
 
-    /** The reverb over samples start <= k < end of a rendered block, at a mix of 0 ... 1. */
-    void applyReverb (juce::AudioBuffer<float>& buffer, int start, int end, float mix);
+    /** The voices over samples start <= k < end of the block, at the bus's gain. */
+    void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end);
 
     // Guards the hand-over of `snapshot` between the host's preparation and a state restore:
     // a restore refreshes the snapshot itself only while no audio can run.

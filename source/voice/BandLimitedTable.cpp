@@ -25,10 +25,7 @@ struct ShiftTables
     {
         for (int k = 0; k < N; ++k)
         {
-            // The bit reversal worked out here: GridTransform's own table may not exist yet.
-            auto slot = (size_t) 0;
-            for (int bit = 0; bit < 7; ++bit)
-                slot |= (size_t) ((k >> bit) & 1) << (6 - bit);
+            const auto slot = (size_t) GridTransform::bitReversed (k);
 
             const auto signedHarmonic = k < N / 2 ? k : k - N;
             harmonic[slot] = (float) std::abs (signedHarmonic);

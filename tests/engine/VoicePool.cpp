@@ -277,10 +277,10 @@ TEST (VoiceManager, RebuildResetsEverythingButThePedal)
     });
 }
 
-TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
+// The pool adds its voices into the span only; the bus's gain then scales that span.
+TEST (VoiceManager, RenderAddsVoicesToTheSpanThatTheBusScales)
 {
     Engine e (2);
-    e.snapshot.gain = 1.0f;
     e.snapshot.waveType = 6;
     e.snapshot.sampleType = 0;
     e.apply (Action::press, 60);
@@ -290,7 +290,6 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     e.voicePool.render (buffer, 4, 4);
     EXPECT_EQ (buffer.getMagnitude (0, 16), 0.0f);
 
-    e.snapshot.gain = 1.0f;
     e.voicePool.render (buffer, 4, 8);
     const auto unscaled = buffer.getSample (0, 5);
     EXPECT_NE (unscaled, 0.0f);
@@ -298,13 +297,16 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     EXPECT_EQ (buffer.getMagnitude (8, 8), 0.0f);
 
     Engine half (2);
-    half.snapshot.gain = 0.5f;
     half.snapshot.waveType = 6;
     half.snapshot.sampleType = 0;
     half.apply (Action::press, 60);
+    MasterBus bus;
+    bus.prepare (48000.0f);
+    bus.beginBlock (0.5f, 0.0f);
     juce::AudioBuffer<float> scaled (2, 16);
     scaled.clear();
-    half.voicePool.render (scaled, 4, 8);
+    half.voicePool.render (scaled, 4, 8, bus.gainGlideSamples());
+    bus.applyGain (scaled, 4, 8);
     EXPECT_EQ (scaled.getSample (0, 5), 0.5f * unscaled);
 }
 
@@ -353,7 +355,7 @@ TEST (VoiceManager, BendFollowsTheRangeAtTheNextBlock)
     EXPECT_FLOAT_EQ (e.voicePool.voices[0].pitchBend, 2.0f);
 }
 
-TEST (VoiceManager, AllSoundOffSilencesEveryVoiceAndClearsTheReverb)
+TEST (VoiceManager, AllSoundOffSilencesEveryVoice)
 {
     Engine e (3);
     e.apply (Action::pedalDown, 0);
@@ -395,8 +397,8 @@ TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
 //==============================================================================
 namespace
 {
-/** A processor's engine driven directly at `rate`, as processBlock drives it but before the
-    reverb and the output safety stage, one sample at a time: the host's parameter changes reach
+/** A processor's voices and gain driven directly at `rate`, as processBlock drives them but
+    before the reverb and the output safety stage, one sample at a time: the host's parameter changes reach
     it between samples, as at a block's start. One note sounds on voice 0, a frozen square read
     straight from its table.
 */
@@ -436,7 +438,8 @@ public:
         {
             positions.push_back (voice.readPosition);
             sample.clear();
-            processor.voicePool.render (sample, 0, 1);
+            processor.voicePool.render (sample, 0, 1, processor.bus.gainGlideSamples());
+            processor.bus.applyGain (sample, 0, 1);
             left.push_back (sample.getSample (0, 0));
             right.push_back (sample.getSample (1, 0));
             cutoffs.push_back (cutoffOf (voice.getFilterCoefficients()));
@@ -453,6 +456,7 @@ private:
     {
         processor.snapshot.update (processor.hostValues, (float) rate);
         processor.voicePool.followSnapshot();
+        processor.bus.beginBlock (processor.snapshot.gain, processor.snapshot.reverbMix);
     }
 
     /** The cutoff of a two-pole low-pass from its biquad coefficients: with n = 1 / tan (pi fc / fs),

@@ -625,19 +625,6 @@ TEST_F (BlockTest, VoiceCountChangeRebuildsAtTheNextBlock)
     processor.voicePool.voices.forEach ([] (const Voice& voice) { EXPECT_EQ (voice.envelopeState, Idle); });
 }
 
-TEST_F (BlockTest, ReverbSettingsFollowTheMix)
-{
-    setParameter (processor, "Reverb Mix", 100.0f);
-    block ({});
-    const auto reverb = processor.voicePool.reverb.getParameters();
-    EXPECT_FLOAT_EQ (reverb.roomSize, 0.9f);
-    EXPECT_EQ (reverb.damping, 0.4f);
-    EXPECT_FLOAT_EQ (reverb.wetLevel, 0.35f);
-    EXPECT_EQ (reverb.dryLevel, 0.0f);
-    EXPECT_EQ (reverb.width, 0.8f);
-    EXPECT_EQ (reverb.freezeMode, 0.0f);
-}
-
 // At a mix of 0 the reverb is skipped, and what is left is its dry path with the gain it has at
 // any mix: the level runs on continuously as the mix is turned down to 0.
 TEST_F (BlockTest, WithoutReverbTheOutputIsTheReverbsDryPath)
@@ -649,9 +636,13 @@ TEST_F (BlockTest, WithoutReverbTheOutputIsTheReverbsDryPath)
     dry.prepareToPlay (44100.0f);
     dry.noteOn (60, 100);
     dry.noteOn (67, 100);
+    MasterBus gain;
+    gain.prepare (44100.0f);
+    gain.beginBlock (snapshot.gain, 0.0f);
     juce::AudioBuffer<float> expected (2, 256);
     expected.clear();
-    dry.render (expected, 0, 256);
+    dry.render (expected, 0, 256, gain.gainGlideSamples());
+    gain.applyGain (expected, 0, 256);
     expected.applyGain (2.0f);
 
     EXPECT_TRUE (identical (processed, expected));
