@@ -16,27 +16,6 @@ namespace
 {
 constexpr int gridSize = (int) Grid::size;
 
-/** The samples from a carry t to the next step, L samples a step apart (L >= 1): the smallest
-    n >= 1 with t + n >= L, or the largest int where that never comes.
-*/
-int samplesUntilStep (double t, double samplesPerStep) noexcept
-{
-    const auto gap = samplesPerStep - t;
-
-    if (! (gap < 2.0e9))
-        return std::numeric_limits<int>::max();
-
-    auto n = std::max (1.0, std::ceil (gap));
-
-    while (n > 1.0 && t + (n - 1.0) >= samplesPerStep)
-        n -= 1.0;
-
-    while (t + n < samplesPerStep)
-        n += 1.0;
-
-    return (int) n;
-}
-
 /** |z|^2 of 128 interleaved values, infinite where either part is (as Snapshot::convertSample). */
 VORNELO_VECTORISED
 void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
@@ -107,9 +86,7 @@ void Voice::reset() noexcept
     startFrequency = targetFrequency = currentFrequency = 0.0f;
     readPosition = readIncrement = 0.0f;
     pitchBend = 1.0f;
-    stepAccumulator = 0.0;
-    lastSamplesPerTimestep = 0.0;
-    stepCounter = {};
+    stepSchedule = {};
     normToKeep = -1.0f;
     stepsSinceRescale = 0;
     filter = {};
@@ -458,58 +435,16 @@ struct Voice::Cursor
           frequency (v.currentFrequency),
           position (v.readPosition),
           increment (v.readIncrement),
-          carry (v.stepAccumulator),
-          lastStepSetting (v.lastSamplesPerTimestep),
-          counter (v.stepCounter)
+          schedule (v.stepSchedule)
     {
     }
 
-    /** The steps due before this sample (as stepsDueForNextSample counts them); sets `at` to the
-        sample's read position and moves on to the next.
+    /** The steps due before this sample; sets `at` to the sample's read position and moves on
+        to the next.
     */
     int next (float& at) noexcept
     {
-        int steps;
-
-        if (! (samplesPerStep == lastStepSetting))
-        {
-            lastStepSetting = samplesPerStep;
-            carry = 0.0;
-            elapsed = 0;
-            untilStep = -1;
-            counter = StepCounter (samplesPerStep);
-            steps = 0;
-        }
-        else if (! simulating)
-        {
-            steps = 0;
-        }
-        else if (samplesPerStep >= 1.0)
-        {
-            // At most one step a sample: count down the samples to it. The carry only grows by
-            // whole samples, which is exact, so this is the same count, sample for sample.
-            if (untilStep < 0)
-            {
-                untilStep = samplesUntilStep (carry, samplesPerStep);
-                elapsed = 0;
-            }
-
-            if (++elapsed == untilStep)
-            {
-                carry = (carry + (double) elapsed) - samplesPerStep;
-                untilStep = samplesUntilStep (carry, samplesPerStep);
-                elapsed = 0;
-                steps = 1;
-            }
-            else
-            {
-                steps = 0;
-            }
-        }
-        else
-        {
-            steps = counter.next (carry);
-        }
+        const auto steps = schedule.next (samplesPerStep, simulating);
 
         at = position;
 
@@ -544,15 +479,11 @@ struct Voice::Cursor
         return wrapped < 128.0f ? wrapped : 0.0f;   // a tiny negative rounds up to 128
     }
 
-    /** Hands the state back to the voice (whole samples add to the carry exactly). */
+    /** Hands the state back to the voice. */
     void store() noexcept
     {
-        voice.stepAccumulator = carry + (double) elapsed;
-        carry = voice.stepAccumulator;
-        elapsed = 0;
-        untilStep = -1;
-        voice.lastSamplesPerTimestep = lastStepSetting;
-        voice.stepCounter = counter;
+        schedule.settle();
+        voice.stepSchedule = schedule;
         voice.currentFrequency = frequency;
         voice.readPosition = position;
         voice.readIncrement = increment;
@@ -563,10 +494,7 @@ struct Voice::Cursor
     const bool simulating;
     const float rate, glideTime, target, glideStart, bend;
     float frequency, position, increment;
-    double carry, lastStepSetting;
-    StepCounter counter;
-    int elapsed = 0;       // samples since `carry`, with one step a sample at most
-    int untilStep = -1;    // samples from `carry` to the next step; -1: not counted yet
+    StepSchedule schedule;
 };
 
 void Voice::prepareChunk (Chunk& chunk, int count)

@@ -2,6 +2,7 @@
 
 #include "voice/BandLimitedTable.h"
 #include "voice/LowPassFilter.h"
+#include "voice/StepSchedule.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperator.h"
 #include "physics/SpectralWave.h"
@@ -105,36 +106,6 @@ public:
     */
     static std::vector<std::complex<float>> fft (std::vector<std::complex<float>> data, bool forward);
 
-    /** The number of simulation steps to run before the next sample, `samplesPerStep` being the
-        audio samples per step; advances stepAccumulator. A changed setting (or a NaN) restarts
-        the count and runs no step for that sample; with the simulation off nothing is counted.
-    */
-    int stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept
-    {
-        if (! (samplesPerStep == lastSamplesPerTimestep))
-        {
-            lastSamplesPerTimestep = samplesPerStep;
-            stepAccumulator = 0.0;
-            stepCounter = StepCounter (samplesPerStep);
-            return 0;
-        }
-
-        if (! simulating)
-            return 0;
-
-        if (samplesPerStep >= 1.0)
-        {
-            // fmod (t + 1, samplesPerStep): the count stays below samplesPerStep, so t + 1 is
-            // below twice it and the remainder is one exact subtraction.
-            const auto t = stepAccumulator + 1.0;
-            const auto step = t >= samplesPerStep;
-            stepAccumulator = step ? t - samplesPerStep : t;
-            return step ? 1 : 0;
-        }
-
-        return stepCounter.next (stepAccumulator);
-    }
-
     /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
         potential and step length, or nullptr while there is none. A voice in spectral form under
         another operator returns to its wave function first.
@@ -221,50 +192,7 @@ public:
     float readPosition = 0.0f;                // grid points, 0 <= position < 128
     float readIncrement = 0.0f;               // grid points per sample
     float pitchBend = 1.0f;                   // frequency factor of the pitch wheel
-    double stepAccumulator = 0.0;             // samples counted toward the next step
-    double lastSamplesPerTimestep = 0.0;
-
-    /** Several steps a sample (samplesPerStep L < 1): from a carry t < L, the smallest count k
-        with t + k L >= 1, which is ceil (1/L) or one less; the last step reaches into the next
-        sample by t + k L - 1. The constants are worked out once per setting, so a sample costs
-        one comparison whatever the speed.
-    */
-    struct StepCounter
-    {
-        StepCounter() = default;
-
-        explicit StepCounter (double samplesPerStep) noexcept
-        {
-            if (! (samplesPerStep > 0.0 && samplesPerStep < 1.0))
-                return;
-
-            const auto most = std::ceil (1.0 / samplesPerStep);
-            fewer = (int) most - 1;
-            reachWithFewer = (most - 1.0) * samplesPerStep;
-            carryWithFewer = reachWithFewer - 1.0;
-            carryWithMore = most * samplesPerStep - 1.0;
-        }
-
-        int next (double& carry) const noexcept
-        {
-            if (fewer < 0)
-                return 0;
-
-            if (carry + reachWithFewer >= 1.0)
-            {
-                carry += carryWithFewer;
-                return fewer;
-            }
-
-            carry += carryWithMore;
-            return fewer + 1;
-        }
-
-        int fewer = -1;
-        double reachWithFewer = 0.0, carryWithFewer = 0.0, carryWithMore = 0.0;
-    };
-
-    StepCounter stepCounter;
+    StepSchedule stepSchedule;                // steps due before each sample
     float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
     uint32_t stepsSinceRescale = 0;
 
