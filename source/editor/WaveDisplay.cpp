@@ -65,7 +65,7 @@ void WaveDisplay::paint (juce::Graphics& g)
                                        juce::Colour (0xffff3747), 0.45f * width, height, false);
     waveGradient.addColour (0.5, juce::Colour (0xffff7738));
 
-    const auto convert = snapshot.getSampleConverter();
+    const auto convert = sampleConverter (snapshot.sampleType);
     const auto& shown = chooseWave();
     drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
 }

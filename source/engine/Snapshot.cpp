@@ -156,7 +156,7 @@ void Snapshot::update (const juce::AudioProcessorValueTreeState& tree, float sam
     timestep = newTimestep;
     preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g (preStartSource));
 
-    sampleType = (uint32_t) g (sampleTypeSource);
+    sampleType = sampleTypeFromChoice (g (sampleTypeSource));
     fft = g (fftSource) != 0.0f;
 
     filterFrequency = g (filterFrequencySource);
@@ -182,15 +182,4 @@ void Snapshot::update (const juce::AudioProcessorValueTreeState& tree, float sam
     antiAliasing = g (antiAliasingSource) != 0.0f;
     pitchBendRange = g (pitchBendRangeSource);
     built = true;
-}
-
-std::function<float (std::complex<float>)> Snapshot::getSampleConverter() const
-{
-    switch (sampleType)
-    {
-        case 0:  return [] (std::complex<float> z) { return convertSample (0, z); };
-        case 1:  return [] (std::complex<float> z) { return convertSample (1, z); };
-        case 2:  return [] (std::complex<float> z) { return convertSample (2, z); };
-        default: return [] (std::complex<float>) { return 0.0f; };
-    }
 }

@@ -16,33 +16,13 @@ namespace
 {
 constexpr int gridSize = (int) Grid::size;
 
-/** |z|^2 of 128 interleaved values, infinite where either part is (as Snapshot::convertSample). */
-VORNELO_VECTORISED
-void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
-{
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-    for (int j = 0; j < gridSize; ++j)
-    {
-        const auto re = values[2 * j], im = values[2 * j + 1];
-        const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
-        out[j] = infinite ? infinity : re * re + im * im;
-    }
-}
-
-template <uint32_t sampleType>
-inline float convert (float re, float im) noexcept
-{
-    return Snapshot::convertSample (sampleType, { re, im });
-}
-
 } // namespace
 
 //==============================================================================
 /** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
     two row products.
 */
-template <uint32_t sampleType>
+template <SampleType sampleType>
 struct Voice::SpectralReadout
 {
     SpectralWave& wave;
@@ -59,8 +39,8 @@ struct Voice::SpectralReadout
 
         for (int i = 0; i < count; ++i)
         {
-            const auto s0 = convert<sampleType> (values[4 * i], values[4 * i + 1]);
-            const auto s1 = convert<sampleType> (values[4 * i + 2], values[4 * i + 3]);
+            const auto s0 = convertSample<sampleType> (values[4 * i], values[4 * i + 1]);
+            const auto s1 = convertSample<sampleType> (values[4 * i + 2], values[4 * i + 3]);
             samples[i] = s0 + (positions[i] - (float) points[i]) * (s1 - s0);
         }
     }
@@ -507,15 +487,11 @@ void Voice::prepareChunk (Chunk& chunk, int count)
     // The readout may run steps; the schedule is the voice's own again meanwhile.
     cursor.store();
 
-    const auto& p = *snapshot;
-
-    switch (p.sampleType)
+    withSampleType (snapshot->sampleType, [this, &chunk, count] (auto type)
     {
-        case 0:  { SpectralReadout<0> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        case 1:  { SpectralReadout<1> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        case 2:  { SpectralReadout<2> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        default: { SpectralReadout<3> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-    }
+        SpectralReadout<decltype (type)::value> readout { spectralWave };
+        readout.read (chunk.steps, chunk.positions, count, chunk.samples);
+    });
 }
 
 template <bool gliding>
@@ -675,8 +651,7 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
     spectralWave.readWave (values);
 
     const auto type = snapshot->sampleType;
-    for (int j = 0; j < gridSize; ++j)
-        samples[j] = Snapshot::convertSample (type, { values[2 * j], values[2 * j + 1] });
+    convertGrid (type, values, samples);
 
     currentBandLimited = 1 - currentBandLimited;
     auto& newer = bandLimitedTables[(size_t) currentBandLimited];
@@ -773,30 +748,8 @@ void Voice::rebuildTable() noexcept
 {
     const auto type = snapshot->sampleType;
     const auto* values = reinterpret_cast<const float*> (waveFunction.data());
-    auto* samples = table.data();
 
-    // One loop a sample type, each free of branches so that it vectorises.
-    switch (type)
-    {
-        case 0:
-            for (int j = 0; j < gridSize; ++j)
-                samples[j] = values[2 * j];
-            break;
-
-        case 1:
-            for (int j = 0; j < gridSize; ++j)
-                samples[j] = values[2 * j + 1];
-            break;
-
-        case 2:
-            squaredMagnitudes (values, samples);
-            break;
-
-        default:
-            std::fill (table.begin(), table.end(), 0.0f);
-            break;
-    }
-
+    convertGrid (type, values, table.data());
     table[(size_t) gridSize] = table[0];
     tableSampleType = type;
     tableCurrent = true;

@@ -252,7 +252,7 @@ private:
     void endSpan (const Shaper& shaper);
 
     struct Cursor;
-    template <uint32_t sampleType>
+    template <SampleType sampleType>
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
@@ -275,7 +275,7 @@ private:
     // Stepping form: the converted samples, with entry 128 repeating entry 0 for the wrap.
     std::array<float, 129> table {};
     bool tableCurrent = false;
-    uint32_t tableSampleType = 0;
+    SampleType tableSampleType = SampleType::real;
 
     // Anti-aliased playback: the converted wave band-limited for the pitch it was built for.
     // Stepping form reads the current table; spectral form crossfades over each segment from the

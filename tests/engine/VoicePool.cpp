@@ -282,7 +282,7 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     Engine e (2);
     e.snapshot.gain = 1.0f;
     e.snapshot.waveType = 6;
-    e.snapshot.sampleType = 0;
+    e.snapshot.sampleType = SampleType::real;
     e.apply (Action::press, 60);
 
     juce::AudioBuffer<float> buffer (2, 16);
@@ -300,7 +300,7 @@ TEST (VoiceManager, RenderAddsVoicesAndScalesOnlyTheSpan)
     Engine half (2);
     half.snapshot.gain = 0.5f;
     half.snapshot.waveType = 6;
-    half.snapshot.sampleType = 0;
+    half.snapshot.sampleType = SampleType::real;
     half.apply (Action::press, 60);
     juce::AudioBuffer<float> scaled (2, 16);
     scaled.clear();

@@ -412,7 +412,7 @@ TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 
 TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
 {
-    snapshot.sampleType = 0;
+    snapshot.sampleType = SampleType::real;
     snapshot.antiAliasing = false;
     for (size_t n = 0; n < 128; ++n)
         snapshot.stereoGains[n] = (float) n + 1.0f;
@@ -556,7 +556,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                 {
                     auto snapshot = defaultSnapshot();
                     snapshot.waveType = WaveType::Square;
-                    snapshot.sampleType = 0;           // the square itself, DC and all, read straight
+                    snapshot.sampleType = SampleType::real;           // the square itself, DC and all, read straight
                     snapshot.antiAliasing = false;
                     snapshot.filterFrequency = cutoff;
                     snapshot.filterResonance = resonance;
