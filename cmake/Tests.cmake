@@ -12,6 +12,7 @@ add_executable (vornelo_tests
     tests/voice/AntiAliasing.cpp
     tests/voice/BandLimitedTable.cpp
     tests/voice/LowPassFilter.cpp
+    tests/voice/ReadHead.cpp
     tests/voice/SampleType.cpp
     tests/voice/StepSchedule.cpp
     tests/voice/Voice.cpp

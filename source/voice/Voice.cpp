@@ -63,9 +63,7 @@ void Voice::reset() noexcept
     envelopeState = Idle;
     envelopeLevel = 0.0f;
     velocityGain = 0.0f;
-    startFrequency = targetFrequency = currentFrequency = 0.0f;
-    readPosition = readIncrement = 0.0f;
-    pitchBend = 1.0f;
+    readHead = {};
     stepSchedule = {};
     normToKeep = -1.0f;
     stepsSinceRescale = 0;
@@ -94,8 +92,7 @@ void Voice::silence() noexcept
 
 void Voice::setPitchBend (float ratio) noexcept
 {
-    pitchBend = ratio;
-    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+    readHead.setBend (ratio, sampleRate);
     harmonicsForFrequency = -1.0f;
 }
 
@@ -143,14 +140,7 @@ void Voice::noteOn (int noteNumber, int velocity)
     const auto& p = *snapshot;
 
     note = noteNumber;
-    targetFrequency = 440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f);
-
-    // The first note of a voice starts on pitch; later ones glide from where the voice is.
-    if (currentFrequency == 0.0f)
-        currentFrequency = targetFrequency;
-
-    startFrequency = currentFrequency;
-    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+    readHead.startNote (440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f), sampleRate);
 
     if (envelopeState == Idle)
     {
@@ -189,7 +179,7 @@ void Voice::noteOn (int noteNumber, int velocity)
                 doTimestep (p.timestep);
         }
 
-        readPosition = 0.0f;
+        readHead.position = 0.0f;
     }
 
     if (p.fft && ! inMomentumSpace && ! waitingForOperator)
@@ -298,7 +288,7 @@ void Voice::shapeAndPlace (Shaper& shaper, const float* samples, const float* po
         else
         {
             gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+            gainRight = shaper.gains[(size_t) ReadHead::mirrored (at)];
         }
 
         const auto y = shaper.next (samples[i], i == 0 || glides != nullptr);
@@ -334,7 +324,7 @@ bool Voice::beginSpan (Shaper& shaper)
     const auto antiAliasing = p.antiAliasing;
 
     if (antiAliasing)
-        updateHarmonics (currentFrequency);
+        updateHarmonics (readHead.frequency);
 
     if (! spectral)
     {
@@ -398,7 +388,7 @@ void Voice::endSpan (const Shaper& shaper)
     publish();
 }
 
-/** The step schedule and the read position of a voice, in locals while a span renders: what
+/** The step schedule and the read head of a voice, in locals while a span renders: what
     happens to a sample before its value is read.
 */
 struct Voice::Cursor
@@ -409,54 +399,19 @@ struct Voice::Cursor
           simulating (v.snapshot->schroedinger),
           rate (v.sampleRate),
           glideTime (v.snapshot->portamento),
-          target (v.targetFrequency),
-          glideStart (v.startFrequency),
-          bend (v.pitchBend),
-          frequency (v.currentFrequency),
-          position (v.readPosition),
-          increment (v.readIncrement),
-          schedule (v.stepSchedule)
+          schedule (v.stepSchedule),
+          head (v.readHead)
     {
     }
 
     /** The steps due before this sample; sets `at` to the sample's read position and moves on
         to the next.
     */
-    int next (float& at) noexcept
+    inline int next (float& at) noexcept
     {
         const auto steps = schedule.next (samplesPerStep, simulating);
-
-        at = position;
-
-        if (target != frequency)
-        {
-            const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
-
-            if (glideTime != 0.0f && stillGliding)
-                frequency += ((target - glideStart) / glideTime) / rate;
-            else
-                frequency = target;
-
-            increment = ((128.0f / rate) * bend) * frequency;
-        }
-
-        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
-        position = increment + position;
-        if (position >= 128.0f)
-            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
-        else if (position < 0.0f)
-            position = wrapNegative (position);
-
+        at = head.next (rate, glideTime);
         return steps;
-    }
-
-    /** A falling glide's last step may overshoot its target below 0 Hz, so that the position
-        moves back for one sample: it wraps into [0, 128) like any other.
-    */
-    static float wrapNegative (float position) noexcept
-    {
-        const auto wrapped = std::fmod (position, 128.0f) + 128.0f;
-        return wrapped < 128.0f ? wrapped : 0.0f;   // a tiny negative rounds up to 128
     }
 
     /** Hands the state back to the voice. */
@@ -464,17 +419,15 @@ struct Voice::Cursor
     {
         schedule.settle();
         voice.stepSchedule = schedule;
-        voice.currentFrequency = frequency;
-        voice.readPosition = position;
-        voice.readIncrement = increment;
+        voice.readHead = head;
     }
 
     Voice& voice;
     const double samplesPerStep;
     const bool simulating;
-    const float rate, glideTime, target, glideStart, bend;
-    float frequency, position, increment;
+    const float rate, glideTime;
     StepSchedule schedule;
+    ReadHead head;
 };
 
 void Voice::prepareChunk (Chunk& chunk, int count)
@@ -533,7 +486,7 @@ void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int s
         {
             const auto y = shaper.next (sample, i == start);
             left[i] += shaper.gains[index] * y;
-            right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
+            right[i] += shaper.gains[(size_t) ReadHead::mirrored (at)] * y;
         }
     }
 
@@ -558,7 +511,7 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
     {
         float at;
         const auto steps = cursor.next (at);
-        const auto pitchMoved = cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency);
+        const auto pitchMoved = cursor.head.frequency != harmonicsForFrequency && updateHarmonics (cursor.head.frequency);
         float sample;
 
         if (isSpectral)
@@ -617,7 +570,7 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
         else
         {
             gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
+            gainRight = shaper.gains[(size_t) ReadHead::mirrored (at)];
         }
 
         const auto y = shaper.next (sample, i == start || glides != nullptr);
@@ -632,7 +585,7 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
 bool Voice::updateHarmonics (float frequency) noexcept
 {
     harmonicsForFrequency = frequency;
-    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) pitchBend, (double) sampleRate);
+    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) readHead.bend, (double) sampleRate);
 
     if (harmonics == wantedHarmonics)
         return false;

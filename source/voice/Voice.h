@@ -2,6 +2,7 @@
 
 #include "voice/BandLimitedTable.h"
 #include "voice/LowPassFilter.h"
+#include "voice/ReadHead.h"
 #include "voice/StepSchedule.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperator.h"
@@ -186,12 +187,7 @@ public:
     RelaxedAtomic<int> envelopeState { Idle };
     float envelopeLevel = 0.0f;               // 0 ... 1
     float velocityGain = 0.0f;
-    float startFrequency = 0.0f;              // Hz, where the current glide started
-    float targetFrequency = 0.0f;             // Hz, pitch of the current note
-    float currentFrequency = 0.0f;            // Hz, 0 until the voice has played a note
-    float readPosition = 0.0f;                // grid points, 0 <= position < 128
-    float readIncrement = 0.0f;               // grid points per sample
-    float pitchBend = 1.0f;                   // frequency factor of the pitch wheel
+    ReadHead readHead;                        // pitch, glide, bend and read position
     StepSchedule stepSchedule;                // steps due before each sample
     float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
     uint32_t stepsSinceRescale = 0;
@@ -237,7 +233,7 @@ private:
         {
             const auto spread = -0.5f * amount;
             left = 1.0f + spread * shape[(int) at];
-            right = 1.0f + spread * shape[(size_t) (int) (127.0f - at)];
+            right = 1.0f + spread * shape[(size_t) ReadHead::mirrored (at)];
         }
     };
 
@@ -272,8 +268,8 @@ private:
     float filterResonance = -1.0f;
     float filterSampleRate = -1.0f;
 
-    // Stepping form: the converted samples, with entry 128 repeating entry 0 for the wrap.
-    std::array<float, 129> table {};
+    // Stepping form: the converted samples, with entry Grid::size repeating entry 0 for the wrap.
+    std::array<float, Grid::size + 1> table {};
     bool tableCurrent = false;
     SampleType tableSampleType = SampleType::real;
 

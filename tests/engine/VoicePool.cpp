@@ -330,14 +330,14 @@ TEST (VoiceManager, PitchWheelBendsEveryVoiceWithinTheRange)
         e.snapshot.pitchBendRange = c.range;
         e.apply (Action::press, 60);
         auto& sounding = e.voicePool.voices[0];
-        const auto unbent = sounding.readIncrement;
+        const auto unbent = sounding.readHead.increment;
 
         e.voicePool.setPitchWheel (c.wheel);
-        EXPECT_NEAR (sounding.readIncrement / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
+        EXPECT_NEAR (sounding.readHead.increment / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
 
         e.apply (Action::press, 60 + 12);
-        EXPECT_NEAR (e.voicePool.voices[1].readIncrement / (2.0 * unbent), c.ratio, 1.0e-6);
-        EXPECT_EQ (e.voicePool.voices[3].pitchBend, sounding.pitchBend);
+        EXPECT_NEAR (e.voicePool.voices[1].readHead.increment / (2.0 * unbent), c.ratio, 1.0e-6);
+        EXPECT_EQ (e.voicePool.voices[3].readHead.bend, sounding.readHead.bend);
     }
 }
 
@@ -348,9 +348,9 @@ TEST (VoiceManager, BendFollowsTheRangeAtTheNextBlock)
     e.snapshot.pitchBendRange = 2.0f;
     e.voicePool.setPitchWheel (16383);
     e.snapshot.pitchBendRange = 12.0f;
-    EXPECT_NEAR (e.voicePool.voices[0].pitchBend, 1.122462f, 1.0e-6f);
+    EXPECT_NEAR (e.voicePool.voices[0].readHead.bend, 1.122462f, 1.0e-6f);
     e.voicePool.followSnapshot();
-    EXPECT_FLOAT_EQ (e.voicePool.voices[0].pitchBend, 2.0f);
+    EXPECT_FLOAT_EQ (e.voicePool.voices[0].readHead.bend, 2.0f);
 }
 
 TEST (VoiceManager, AllSoundOffSilencesEveryVoiceAndClearsTheReverb)
@@ -383,13 +383,13 @@ TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
     e.apply (Action::press, 60);
     e.apply (Action::release, 60);
     e.voicePool.setPitchWheel (0);
-    ASSERT_NE (e.voicePool.voices[0].pitchBend, 1.0f);
+    ASSERT_NE (e.voicePool.voices[0].readHead.bend, 1.0f);
 
     e.voicePool.resetAllControllers();
 
     EXPECT_FALSE (e.voicePool.sustainPedalDown);
     EXPECT_EQ (e.voices()[0], "60R");
-    EXPECT_EQ (e.voicePool.voices[0].pitchBend, 1.0f);
+    EXPECT_EQ (e.voicePool.voices[0].readHead.bend, 1.0f);
 }
 
 //==============================================================================
@@ -434,7 +434,7 @@ public:
 
         for (int i = 0; i < count; ++i)
         {
-            positions.push_back (voice.readPosition);
+            positions.push_back (voice.readHead.position);
             sample.clear();
             processor.voicePool.render (sample, 0, 1);
             left.push_back (sample.getSample (0, 0));

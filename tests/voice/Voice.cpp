@@ -250,23 +250,23 @@ TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
 {
     snapshot.portamento = 1.0f;
     voice.noteOn (69, 100);
-    EXPECT_EQ (voice.currentFrequency, 440.0f);
-    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 440.0f);
+    EXPECT_EQ (voice.readHead.frequency, 440.0f);
+    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 440.0f);
     render (10);
-    EXPECT_EQ (voice.currentFrequency, 440.0f);
+    EXPECT_EQ (voice.readHead.frequency, 440.0f);
 
     voice.noteOn (81, 100);
-    EXPECT_EQ (voice.targetFrequency, 880.0f);
-    EXPECT_EQ (voice.startFrequency, 440.0f);
+    EXPECT_EQ (voice.readHead.target, 880.0f);
+    EXPECT_EQ (voice.readHead.glideStart, 440.0f);
     render (1);
-    EXPECT_FLOAT_EQ (voice.currentFrequency, 440.0f + 440.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (voice.readHead.frequency, 440.0f + 440.0f / 48000.0f);
 
     auto samples = 1;
-    for (; voice.currentFrequency != 880.0f && samples < 60000; ++samples)
+    for (; voice.readHead.frequency != 880.0f && samples < 60000; ++samples)
         render (1);
 
     EXPECT_NEAR (samples, 48000, 100);
-    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 880.0f);
+    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 880.0f);
 }
 
 TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
@@ -275,9 +275,9 @@ TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
     voice.noteOn (60, 100);
     render (5);
     voice.noteOn (72, 100);
-    EXPECT_NE (voice.currentFrequency, voice.targetFrequency);
+    EXPECT_NE (voice.readHead.frequency, voice.readHead.target);
     render (1);
-    EXPECT_EQ (voice.currentFrequency, voice.targetFrequency);
+    EXPECT_EQ (voice.readHead.frequency, voice.readHead.target);
 }
 
 // The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
@@ -300,17 +300,17 @@ TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
         auto samplesMovingBack = 0;
         for (int i = 0; i < 30; ++i)
         {
-            gliding.readPosition = 1.0f;     // a step back of more than one point leaves [0, 128)
+            gliding.readHead.position = 1.0f;     // a step back of more than one point leaves [0, 128)
             float sampleLeft = 0.0f, sampleRight = 0.0f;
             gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
 
-            samplesMovingBack += gliding.readIncrement < -1.0f ? 1 : 0;
-            EXPECT_TRUE (gliding.readPosition >= 0.0f && gliding.readPosition < 128.0f) << gliding.readPosition;
+            samplesMovingBack += gliding.readHead.increment < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.readHead.position >= 0.0f && gliding.readHead.position < 128.0f) << gliding.readHead.position;
             EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
         }
 
         EXPECT_EQ (samplesMovingBack, 1);
-        EXPECT_EQ (gliding.currentFrequency, gliding.targetFrequency);
+        EXPECT_EQ (gliding.readHead.frequency, gliding.readHead.target);
     }
 }
 
@@ -361,17 +361,17 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     voice.envelopeState = Release;
 
     // The release ends inside this span; the voice still runs to the span's end.
-    auto expectedPosition = voice.readPosition;
+    auto expectedPosition = voice.readHead.position;
     for (int i = 0; i < 1000; ++i)
-        expectedPosition = std::fmod (voice.readIncrement + expectedPosition, 128.0f);
+        expectedPosition = std::fmod (voice.readHead.increment + expectedPosition, 128.0f);
     render (1000);
     EXPECT_EQ (voice.envelopeState, Idle);
     EXPECT_EQ (voice.envelopeLevel, 0.0f);
-    EXPECT_EQ (voice.readPosition, expectedPosition);
+    EXPECT_EQ (voice.readHead.position, expectedPosition);
 
-    const auto position = voice.readPosition;
+    const auto position = voice.readHead.position;
     render (100);
-    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_EQ (voice.readHead.position, position);
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
 }
 
@@ -420,7 +420,7 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     voice.waveFunction = Wave (128, 0.0f);
     voice.waveFunction[127] = 2.0f;
     voice.waveFunction[0] = 4.0f;
-    voice.readPosition = 127.5f;
+    voice.readHead.position = 127.5f;
     voice.envelopeLevel = 0.5f;
     voice.envelopeState = Sustain;
     snapshot.sustain = 0.5f;
@@ -447,14 +447,14 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
     voice.noteOn (60, 127);
     EXPECT_TRUE (voice.inMomentumSpace);
     EXPECT_LT (maximumDifference (voice.waveFunction, Voice::fft (reference.waveFunction, true)), 1.0e-6);
-    EXPECT_EQ (voice.readPosition, 0.0f);
+    EXPECT_EQ (voice.readHead.position, 0.0f);
 
     render (50);
     const auto sounding = voice.waveFunction;
-    const auto position = voice.readPosition;
+    const auto position = voice.readHead.position;
     voice.noteOn (64, 127);
     EXPECT_EQ (voice.waveFunction, sounding);
-    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_EQ (voice.readHead.position, position);
 }
 
 // What the display reads is the voice's wave as of the end of the span it rendered last, in the
