@@ -11,10 +11,13 @@ add_executable (vornelo_tests
     tests/physics/SpectralOperator.cpp
     tests/voice/AntiAliasing.cpp
     tests/voice/BandLimitedTable.cpp
+    tests/voice/CutoffTracking.cpp
+    tests/voice/Envelope.cpp
     tests/voice/LowPassFilter.cpp
     tests/voice/ReadHead.cpp
     tests/voice/SampleType.cpp
     tests/voice/StepSchedule.cpp
+    tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
     tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp

@@ -67,8 +67,7 @@ void Voice::reset() noexcept
     stepSchedule = {};
     normToKeep = -1.0f;
     stepsSinceRescale = 0;
-    filter = {};
-    filterCutoff = filterResonance = filterSampleRate = -1.0f;
+    cutoffTracking = {};
     tableCurrent = false;
     tableBandLimited = false;
     wantedHarmonics = BandLimitedTable::highestHarmonic;
@@ -85,7 +84,7 @@ void Voice::silence() noexcept
 {
     envelopeState = Idle;
     envelopeLevel = 0.0f;
-    filter.s1 = filter.s2 = 0.0;
+    cutoffTracking.clear();
     waitingForOperator = false;
     pendingPreStartSteps = 0;
 }
@@ -236,9 +235,9 @@ void Voice::useOperator (const SpectralOperator* op) noexcept
 
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
-    Shaper shaper;
+    Tail tail;
 
-    if (! beginSpan (shaper))
+    if (! beginSpan (tail))
         return;
 
     // Counted in the form beginSpan settled on: the whole span renders in it.
@@ -248,18 +247,18 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
     const auto antiAliasing = snapshot->antiAliasing;
 
     if (antiAliasing)
-        renderBandLimitedSpan (shaper, left, right, start, end, glides);
+        renderBandLimitedSpan (tail, left, right, start, end, glides);
     else if (spectral)
-        renderSpectralSpan (shaper, left, right, start, end, glides);
+        renderSpectralSpan (tail, left, right, start, end, glides);
     else if (glides != nullptr)
-        renderSteppingSpan<true> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<true> (tail, left, right, start, end, glides);
     else
-        renderSteppingSpan<false> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<false> (tail, left, right, start, end, glides);
 
-    endSpan (shaper);
+    endSpan (tail);
 }
 
-void Voice::renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+void Voice::renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
 {
     // The samples of a chunk are read in one go, so the passes run apart.
     Chunk chunk;
@@ -268,36 +267,22 @@ void Voice::renderSpectralSpan (Shaper& shaper, float* left, float* right, int s
     {
         const auto count = std::min (renderChunk, end - chunkStart);
         prepareChunk (chunk, count);
-        shapeAndPlace (shaper, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
+        shapeAndPlace (tail, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
     }
 }
 
-void Voice::shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
-                                         float* left, float* right, const Glides* glides, int glideIndex) noexcept
+void Voice::shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
+                           float* left, float* right, const Glides* glides, int glideIndex) noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        const auto at = positions[i];
-        float gainLeft, gainRight;
-
-        if (glides != nullptr)
-        {
-            shaper.followFrequency (glides->filterFrequency[glideIndex + i]);
-            shaper.placement (at, glides->stereoize[glideIndex + i], gainLeft, gainRight);
-        }
-        else
-        {
-            gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) ReadHead::mirrored (at)];
-        }
-
-        const auto y = shaper.next (samples[i], i == 0 || glides != nullptr);
-        left[i] += gainLeft * y;
-        right[i] += gainRight * y;
-    }
+    if (glides != nullptr)
+        for (int i = 0; i < count; ++i)
+            tail.add<true> (samples[i], positions[i], glides, glideIndex + i, true, left[i], right[i]);
+    else
+        for (int i = 0; i < count; ++i)
+            tail.add<false> (samples[i], positions[i], glides, glideIndex + i, i == 0, left[i], right[i]);
 }
 
-bool Voice::beginSpan (Shaper& shaper)
+bool Voice::beginSpan (Tail& tail)
 {
     if (envelopeState == Idle)
         return false;
@@ -348,43 +333,25 @@ bool Voice::beginSpan (Shaper& shaper)
         tableBandLimited = false;
     }
 
-    shaper.attack = p.attack;
-    shaper.decay = p.decay;
-    shaper.release = p.release;
-    shaper.sustain = p.sustain;
-    shaper.filterFrequency = p.filterFrequency;
-    shaper.envelopeAmount = p.filterEnvelopeAmount;
-    shaper.filterRange = p.filterEnvelopeAmount * p.filterFrequency;
-    shaper.lowestCutoff = p.filterFrequency * 0.25f;
-    shaper.rate = sampleRate;
-    shaper.nyquistBound = sampleRate * 0.5f - 1.0f;
-    shaper.resonance = p.filterResonance;
-    shaper.cutoffMoves = shaper.filterRange != 0.0f;
-    shaper.gain = velocityGain;
-    shaper.gains = p.stereoGains.data();
-    shaper.shape = p.stereoShape.data();
-    shaper.stage = envelopeState.load();
-    shaper.level = envelopeLevel;
-    shaper.filter = filter;
-    shaper.madeForCutoff = filterCutoff;
-    shaper.madeForResonance = filterResonance;
-    shaper.madeForRate = filterSampleRate;
+    tail.envelope = { p.attack, p.decay, p.sustain, p.release, envelopeState.load(), envelopeLevel };
+    tail.cutoff = cutoffTracking;
+    tail.cutoff.set (p.filterFrequency, p.filterResonance, p.filterEnvelopeAmount, sampleRate);
+    tail.placement = { p.stereoGains.data(), p.stereoShape.data() };
+    tail.gain = velocityGain;
     return true;
 }
 
-void Voice::endSpan (const Shaper& shaper)
+void Voice::endSpan (const Tail& tail)
 {
     // A filter state that is not finite stays so, and the filter's output then reads as silence
-    // (see Shaper::next): the voice falls quiet instead of failing audibly, so it is counted here.
-    if (faults != nullptr && ! (std::isfinite (shaper.filter.s1) && std::isfinite (shaper.filter.s2)))
+    // (see CutoffTracking::next): the voice falls quiet instead of failing audibly, so it is
+    // counted here.
+    if (faults != nullptr && ! tail.cutoff.isFinite())
         faults->countNonFiniteFilterState();
 
-    envelopeState = shaper.stage;
-    envelopeLevel = shaper.level;
-    filter = shaper.filter;
-    filterCutoff = shaper.madeForCutoff;
-    filterResonance = shaper.madeForResonance;
-    filterSampleRate = shaper.madeForRate;
+    envelopeState = tail.envelope.stage;
+    envelopeLevel = tail.envelope.level;
+    cutoffTracking = tail.cutoff;
     publish();
 }
 
@@ -448,7 +415,7 @@ void Voice::prepareChunk (Chunk& chunk, int count)
 }
 
 template <bool gliding>
-void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+void Voice::renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
     // own previous sample only, so their chains run side by side.
@@ -473,27 +440,13 @@ void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int s
         const auto s1 = table[(size_t) index + 1];
         const auto sample = s0 + (at - (float) index) * (s1 - s0);
 
-        if constexpr (gliding)
-        {
-            shaper.followFrequency (glides->filterFrequency[i - start]);
-            float gainLeft, gainRight;
-            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
-            const auto y = shaper.next (sample, true);
-            left[i] += gainLeft * y;
-            right[i] += gainRight * y;
-        }
-        else
-        {
-            const auto y = shaper.next (sample, i == start);
-            left[i] += shaper.gains[index] * y;
-            right[i] += shaper.gains[(size_t) ReadHead::mirrored (at)] * y;
-        }
+        tail.add<gliding> (sample, at, glides, i - start, i == start, left[i], right[i]);
     }
 
     cursor.store();
 }
 
-void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
 {
     // One pass, as in the stepping form. A sample needs a new table first where steps come
     // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
@@ -560,22 +513,10 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
             sample = BandLimitedTable::read (newer, at);
         }
 
-        float gainLeft, gainRight;
-
         if (glides != nullptr)
-        {
-            shaper.followFrequency (glides->filterFrequency[i - start]);
-            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
-        }
+            tail.add<true> (sample, at, glides, i - start, true, left[i], right[i]);
         else
-        {
-            gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) ReadHead::mirrored (at)];
-        }
-
-        const auto y = shaper.next (sample, i == start || glides != nullptr);
-        left[i] += gainLeft * y;
-        right[i] += gainRight * y;
+            tail.add<false> (sample, at, glides, i - start, i == start, left[i], right[i]);
     }
 
     segmentSample = fadeStep;
@@ -627,74 +568,6 @@ void Voice::settleSegmentSteps() noexcept
         spectralWave.advance (segmentSteps);
 
     segmentSteps = 0;
-}
-
-float Voice::Shaper::next (float sample, bool firstOfChunk) noexcept
-{
-    const auto x = level * gain * sample;
-
-    switch (stage)
-    {
-        case Attack:
-            level = attack * level + level;
-
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = Decay;
-            }
-            break;
-
-        case Decay:
-        {
-            const auto gap = level - sustain;
-            level = level - gap * decay;
-
-            if (gap < 9.9999994e-8f)
-            {
-                level = sustain;
-                stage = Sustain;
-            }
-            break;
-        }
-
-        case Release:
-            level = release * level;
-
-            if (level < 9.9999994e-8f)
-            {
-                level = 0.0f;
-                stage = Idle;
-            }
-            break;
-
-        default:
-            break;
-    }
-
-    // The cutoff follows the envelope around its sustain level, kept between a quarter of the set
-    // frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency above twice
-    // Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is unstable. Without
-    // envelope amount it stays where the chunk began.
-    if (cutoffMoves || firstOfChunk)
-    {
-        auto cutoff = filterFrequency + (level - sustain) * filterRange;
-        cutoff = std::max (lowestCutoff, cutoff);
-        cutoff = std::min (nyquistBound, cutoff);
-
-        // The coefficients only change with the cutoff (or the resonance or rate).
-        if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
-        {
-            filter.tune ((double) rate, (double) cutoff, (double) resonance);
-            madeForCutoff = cutoff;
-            madeForResonance = resonance;
-            madeForRate = rate;
-        }
-    }
-
-    // What is within 1e-8 of zero comes out as zero: a voice's silence is exact.
-    const auto y = filter.process ((double) x);
-    return std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
 }
 
 void Voice::rebuildTable() noexcept

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "voice/BandLimitedTable.h"
+#include "voice/CutoffTracking.h"
+#include "voice/Envelope.h"
 #include "voice/LowPassFilter.h"
 #include "voice/ReadHead.h"
 #include "voice/StepSchedule.h"
+#include "voice/StereoPlacement.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperator.h"
 #include "physics/SpectralWave.h"
@@ -21,16 +24,6 @@
 #include <vector>
 
 class FaultCounter;
-
-/** Envelope stages of a voice; Idle means silent. */
-enum EnvelopeState
-{
-    Idle = 0,
-    Attack = 1,
-    Decay = 2,
-    Sustain = 3,
-    Release = 4
-};
 
 /** One voice: a simulated wave function played as a single-cycle wavetable, with glide,
     envelope, an envelope-following low-pass filter and stereo placement by read position.
@@ -128,7 +121,7 @@ public:
     */
     juce::IIRCoefficients getFilterCoefficients() const noexcept
     {
-        const auto c = filter.biquad();
+        const auto c = cutoffTracking.filter.biquad();
         return { c[0], c[1], c[2], 1.0, c[3], c[4] };
     }
 
@@ -136,7 +129,7 @@ public:
     double filterPoleRadius() const noexcept
     {
         // The roots of z^2 + a1 z + a2.
-        const auto c = filter.biquad();
+        const auto c = cutoffTracking.filter.biquad();
         const auto discriminant = c[3] * c[3] - 4.0 * c[4];
 
         if (discriminant < 0.0)
@@ -204,48 +197,53 @@ private:
         float samples[renderChunk];
     };
 
-    /** The envelope, filter and placement of a voice over a span, held in locals while it runs. */
-    struct Shaper
+    /** What follows a raw sample, held in locals while a span runs: the envelope, the filter
+        whose cutoff follows it, and the placement by read position.
+    */
+    struct Tail
     {
-        float attack, decay, release, sustain;
-        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain, envelopeAmount;
-        bool cutoffMoves;
-        const float* gains;
-        const float* shape;
-        int stage;
-        float level;
-        LowPassFilter filter;
-        float madeForCutoff, madeForResonance, madeForRate;
+        Envelope envelope;
+        CutoffTracking cutoff;
+        StereoPlacement placement;
+        float gain;     // the note's velocity gain
 
-        /** The filtered sample for one raw sample, advancing the envelope. */
-        inline float next (float sample, bool firstOfChunk) noexcept;
-
-        /** Takes a filter frequency (Hz) for the samples from now on. */
-        void followFrequency (float frequency) noexcept
+        /** Adds `sample`, read at `at` grid points, to `left` and `right` through the envelope,
+            filter and placement, advancing them; while `gliding`, with the filter frequency and
+            stereoize at `index` of `glides`. The filter is retuned where `firstOfRun`.
+        */
+        template <bool gliding>
+        inline void add (float sample, float at, const Glides* glides, int index, bool firstOfRun, float& left, float& right) noexcept
         {
-            filterFrequency = frequency;
-            filterRange = envelopeAmount * frequency;
-            lowestCutoff = frequency * 0.25f;
-        }
+            float gainLeft, gainRight;
 
-        /** The left and right gains of a sample read at `at`, for stereoize `amount` (0 ... 1). */
-        void placement (float at, float amount, float& left, float& right) const noexcept
-        {
-            const auto spread = -0.5f * amount;
-            left = 1.0f + spread * shape[(int) at];
-            right = 1.0f + spread * shape[(size_t) ReadHead::mirrored (at)];
+            if constexpr (gliding)
+            {
+                cutoff.follow (glides->filterFrequency[index]);
+                placement.gliding (at, glides->stereoize[index], gainLeft, gainRight);
+            }
+            else
+            {
+                placement.fixed (at, gainLeft, gainRight);
+            }
+
+            // The sample takes the level it is reached at; the cutoff the level after it.
+            const auto x = envelope.level * gain * sample;
+            envelope.next();
+            const auto y = cutoff.next (x, envelope.level, envelope.sustain, gliding || firstOfRun);
+            left += gainLeft * y;
+            right += gainRight * y;
         }
     };
 
-    bool beginSpan (Shaper& shaper);
+    bool beginSpan (Tail& tail);
     void prepareChunk (Chunk& chunk, int count);
     template <bool gliding>
-    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void renderBandLimitedSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+    void renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void renderBandLimitedSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
                         float* left, float* right, const Glides* glides, int glideIndex) noexcept;
-    void renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void endSpan (const Shaper& shaper);
+    void renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void endSpan (const Tail& tail);
 
     struct Cursor;
     template <SampleType sampleType>
@@ -263,10 +261,7 @@ private:
 
 
     // The filter and what its coefficients were made for.
-    LowPassFilter filter;
-    float filterCutoff = -1.0f;
-    float filterResonance = -1.0f;
-    float filterSampleRate = -1.0f;
+    CutoffTracking cutoffTracking;
 
     // Stepping form: the converted samples, with entry Grid::size repeating entry 0 for the wrap.
     std::array<float, Grid::size + 1> table {};
