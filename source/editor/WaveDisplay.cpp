@@ -36,13 +36,8 @@ const std::vector<std::complex<float>>& WaveDisplay::chooseWave()
 {
     // The engine chooses the voice on the audio thread; a voice that has just fallen silent
     // shows nothing until it has chosen the next one.
-    if (const auto* voice = processor.voicePool.getDisplayedVoice())
-    {
-        if (voice->envelopeState == Idle || ! voice->readPublishedWave (wave))
-            wave.clear();
-
+    if (processor.voicePool.readDisplayedWave (wave))
         return wave;
-    }
 
     wave = InitialShapes::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
     return wave;

@@ -180,7 +180,7 @@ void VoicePool::noteOff (int note)
         }
         else
         {
-            voice->envelopeState = Release;
+            voice->release();
             freeVoices.append (voice);
             removeFromDisplayQueue (voice);
 
@@ -217,7 +217,7 @@ void VoicePool::allNotesOff()
 {
     for (size_t i = 0; i < activeVoices.size(); ++i)
     {
-        activeVoices[i]->envelopeState = Release;
+        activeVoices[i]->release();
         freeVoices.append (activeVoices[i]);
     }
 
@@ -326,7 +326,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end)
     }
 
     // A shown voice whose release has ended gives way to the next one still sounding.
-    if (displayedVoice != nullptr && displayedVoice->envelopeState == Idle)
+    if (displayedVoice != nullptr && displayedVoice->isSilent())
     {
         displayedVoice = nullptr;
         showNextSoundingVoice();
@@ -386,6 +386,19 @@ const Voice* VoicePool::getDisplayedVoice() const noexcept
     return index >= 0 ? &voices[(size_t) index] : nullptr;
 }
 
+bool VoicePool::readDisplayedWave (std::vector<std::complex<float>>& destination) const
+{
+    const auto* voice = getDisplayedVoice();
+
+    if (voice == nullptr)
+        return false;
+
+    if (voice->isSilent() || ! voice->readPublishedWave (destination))
+        destination.clear();
+
+    return true;
+}
+
 void VoicePool::showNextSoundingVoice() noexcept
 {
     size_t taken = 0;
@@ -394,7 +407,7 @@ void VoicePool::showNextSoundingVoice() noexcept
     {
         auto* next = displayQueue[taken++];
 
-        if (next != nullptr && next->envelopeState != Idle)
+        if (next != nullptr && ! next->isSilent())
             displayedVoice = next;
     }
 

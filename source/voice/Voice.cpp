@@ -6,8 +6,6 @@
 #include "common/Vectorised.h"
 #include "physics/InitialShapes.h"
 
-#include <pocketfft_hdronly.h>
-
 #include <cmath>
 #include <limits>
 
@@ -93,26 +91,6 @@ void Voice::setPitchBend (float ratio) noexcept
 {
     readHead.setBend (ratio, sampleRate);
     harmonicsForFrequency = -1.0f;
-}
-
-std::vector<std::complex<float>> Voice::fft (std::vector<std::complex<float>> data, bool forward)
-{
-    std::vector<std::complex<float>> result (data.size());
-
-    if (data.empty())
-        return result;
-
-    const auto scale = (float) (1.0 / std::sqrt ((double) data.size()));
-    pocketfft::c2c<float> ({ data.size() },
-                           { sizeof (std::complex<float>) },
-                           { sizeof (std::complex<float>) },
-                           { 0 },
-                           forward,
-                           data.data(),
-                           result.data(),
-                           scale,
-                           1);
-    return result;
 }
 
 void Voice::doTimestep (float timestep)

@@ -94,12 +94,6 @@ public:
     */
     void doTimestep (float timestep);
 
-    /** Unitary discrete Fourier transform: y_k = N^-1/2 sum_j x_j exp (-+2 pi i jk / N), the minus
-        sign for forward. Forward then backward returns the input up to rounding. Allocates: not
-        for the audio thread, which uses GridTransform.
-    */
-    static std::vector<std::complex<float>> fft (std::vector<std::complex<float>> data, bool forward);
-
     /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
         potential and step length, or nullptr while there is none. A voice in spectral form under
         another operator returns to its wave function first.
@@ -138,6 +132,12 @@ public:
         const auto root = std::sqrt (discriminant);
         return std::max (std::abs (-c[3] + root), std::abs (-c[3] - root)) * 0.5;
     }
+
+    /** Ends the note: the envelope goes into its release from the level it has reached. */
+    void release() noexcept { envelopeState = Release; }
+
+    /** Any thread: the envelope has ended (or no note has started). */
+    bool isSilent() const noexcept { return envelopeState == Idle; }
 
     bool isSpectral() const noexcept { return spectral; }
     bool isWaitingForOperator() const noexcept { return waitingForOperator; }

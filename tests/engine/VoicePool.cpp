@@ -376,6 +376,36 @@ TEST (VoiceManager, AllSoundOffSilencesEveryVoiceAndClearsTheReverb)
     EXPECT_EQ (e.voicePool.voices[0].envelopeState, Attack);
 }
 
+// The display reads the wave of the voice the pool shows: nothing while none is shown, an empty
+// wave while the shown voice has not rendered yet or has fallen silent, else the wave as of its
+// last span, which is the voice's own.
+TEST (VoiceManager, TheDisplayedWaveIsTheShownVoicesWave)
+{
+    Engine e (2);
+    std::vector<std::complex<float>> wave { 1.0f };
+    EXPECT_FALSE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_EQ (wave.size(), 1u) << "left as it was";
+
+    e.apply (Action::press, 60);
+    EXPECT_TRUE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_TRUE (wave.empty()) << "nothing rendered yet";
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    e.voicePool.render (buffer, 0, 64);
+    ASSERT_TRUE (e.voicePool.readDisplayedWave (wave));
+    ASSERT_EQ (wave.size(), (size_t) Grid::size);
+    auto& shown = const_cast<Voice&> (e.voicePool.voices[0]);
+    EXPECT_EQ (wave, shown.currentWave());
+
+    shown.silence();
+    EXPECT_TRUE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_TRUE (wave.empty()) << "the shown voice fell silent";
+
+    e.voicePool.allSoundOff();
+    EXPECT_FALSE (e.voicePool.readDisplayedWave (wave));
+}
+
 TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
 {
     Engine e (2);

@@ -4,6 +4,8 @@
 #include "physics/SpectralOperator.h"
 #include "physics/InitialShapes.h"
 
+#include "support/ReferenceTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,14 +151,14 @@ protected:
 //==============================================================================
 TEST (Solver, ForwardTransformOfOnes)
 {
-    const auto transformed = Voice::fft (Wave (128, 1.0f), true);
+    const auto transformed = referenceTransform (Wave (128, 1.0f), true);
     EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
     EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
 
     for (size_t k = 1; k < transformed.size(); ++k)
         EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
 
-    EXPECT_LT (maximumDifference (Voice::fft (transformed, false), Wave (128, 1.0f)), 1.0e-6);
+    EXPECT_LT (maximumDifference (referenceTransform (transformed, false), Wave (128, 1.0f)), 1.0e-6);
 }
 
 TEST (Solver, TransformSignConvention)
@@ -164,10 +166,10 @@ TEST (Solver, TransformSignConvention)
     // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
     Wave spike (128);
     spike[1] = 1.0f;
-    const auto forward = Voice::fft (spike, true);
+    const auto forward = referenceTransform (spike, true);
     EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
     EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
-    EXPECT_NEAR (Voice::fft (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
+    EXPECT_NEAR (referenceTransform (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
 }
 
 TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
@@ -180,7 +182,7 @@ TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
         voice.inMomentumSpace = momentum;
 
         if (momentum)
-            voice.waveFunction = Voice::fft (voice.waveFunction, true);
+            voice.waveFunction = referenceTransform (voice.waveFunction, true);
 
         const auto initial = voice.waveFunction;
         const auto before = norm (voice.waveFunction);
@@ -212,7 +214,7 @@ TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
 
 TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
 {
-    voice.waveFunction = Voice::fft (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
+    voice.waveFunction = referenceTransform (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
     voice.inMomentumSpace = true;
     const auto initial = voice.waveFunction;
     voice.doTimestep (0.1f);
@@ -233,7 +235,7 @@ TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
 
     Voice momentumVoice (&snapshot);
     voice.waveFunction = start;
-    momentumVoice.waveFunction = Voice::fft (start, true);
+    momentumVoice.waveFunction = referenceTransform (start, true);
     momentumVoice.inMomentumSpace = true;
 
     for (int step = 0; step < 10; ++step)
@@ -242,7 +244,7 @@ TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
         momentumVoice.doTimestep (0.1f);
     }
 
-    EXPECT_LT (maximumDifference (Voice::fft (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
+    EXPECT_LT (maximumDifference (referenceTransform (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
 }
 
 //==============================================================================
@@ -358,7 +360,7 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     snapshot.release = 0.9f;
     voice.noteOn (60, 127);
     render (100);
-    voice.envelopeState = Release;
+    voice.release();
 
     // The release ends inside this span; the voice still runs to the span's end.
     auto expectedPosition = voice.readHead.position;
@@ -446,7 +448,7 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
 
     voice.noteOn (60, 127);
     EXPECT_TRUE (voice.inMomentumSpace);
-    EXPECT_LT (maximumDifference (voice.waveFunction, Voice::fft (reference.waveFunction, true)), 1.0e-6);
+    EXPECT_LT (maximumDifference (voice.waveFunction, referenceTransform (reference.waveFunction, true)), 1.0e-6);
     EXPECT_EQ (voice.readHead.position, 0.0f);
 
     render (50);
@@ -577,7 +579,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                         for (size_t start = 0; start < left.size(); start += 256)
                         {
                             if (start == left.size() / 2)
-                                voice.envelopeState = Release;
+                                voice.release();
 
                             const auto end = std::min (left.size(), start + 256);
                             voice.renderSamples (left.data(), right.data(), (int) start, (int) end);
