@@ -10,6 +10,7 @@ add_executable (vornelo_tests
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
     tests/voice/AntiAliasing.cpp
+    tests/voice/BandLimitedPlayback.cpp
     tests/voice/BandLimitedTable.cpp
     tests/voice/CutoffTracking.cpp
     tests/voice/Envelope.cpp

@@ -68,10 +68,7 @@ void Voice::reset() noexcept
     cutoffTracking = {};
     tableCurrent = false;
     tableBandLimited = false;
-    wantedHarmonics = BandLimitedTable::highestHarmonic;
-    harmonicsForFrequency = -1.0f;
-    segmentSample = 0;
-    segmentSteps = 0;
+    bandLimited.reset();
     spectralWave.leave();
     spectral = false;
     waitingForOperator = false;
@@ -90,7 +87,7 @@ void Voice::silence() noexcept
 void Voice::setPitchBend (float ratio) noexcept
 {
     readHead.setBend (ratio, sampleRate);
-    harmonicsForFrequency = -1.0f;
+    bandLimited.forgetPitch();
 }
 
 void Voice::doTimestep (float timestep)
@@ -131,7 +128,7 @@ void Voice::noteOn (int noteNumber, int velocity)
         inMomentumSpace = false;
         spectralWave.leave();
         spectral = false;
-        segmentSteps = 0;
+        bandLimited.segmentSteps = 0;
         waitingForOperator = false;
         tableCurrent = false;
         normToKeep = SplitStep::sumOfSquares (waveFunction.data());
@@ -287,22 +284,21 @@ bool Voice::beginSpan (Tail& tail)
     const auto antiAliasing = p.antiAliasing;
 
     if (antiAliasing)
-        updateHarmonics (readHead.frequency);
+        bandLimited.update (readHead.frequency, readHead.bend, sampleRate);
 
     if (! spectral)
     {
         if (! tableCurrent || tableSampleType != p.sampleType || tableBandLimited != antiAliasing)
             rebuildTable();
-        else if (antiAliasing && bandLimitedTables[(size_t) currentBandLimited].harmonics() != wantedHarmonics)
-            bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+        else if (antiAliasing && bandLimited.newer().harmonics() != bandLimited.wanted)
+            bandLimited.newer().build (bandLimited.wanted);
     }
     else if (antiAliasing)
     {
         if (! tableCurrent || tableSampleType != p.sampleType || ! tableBandLimited)
             startBandLimitedSegment (true);
-        else if (bandLimitedTables[0].harmonics() != wantedHarmonics)
-            for (auto& t : bandLimitedTables)
-                t.build (wantedHarmonics);
+        else if (bandLimited.tables[0].harmonics() != bandLimited.wanted)
+            bandLimited.rebuildBoth();
     }
     else if (tableBandLimited)
     {
@@ -433,36 +429,36 @@ void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __
     Cursor cursor (*this);
     const auto timestep = snapshot->timestep;
     const auto isSpectral = spectral;
-    constexpr auto segmentFraction = 1.0f / (float) bandLimitedSegment;
-    const float* newer = bandLimitedTables[(size_t) currentBandLimited].entries();
-    const float* older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
-    auto fadeStep = segmentSample;
+    constexpr auto segment = BandLimitedPlayback::segment;
+    constexpr auto segmentFraction = 1.0f / (float) segment;
+    const float* newer = bandLimited.newer().entries();
+    const float* older = bandLimited.older().entries();
+    auto fadeStep = bandLimited.segmentSample;
 
     for (int i = start; i < end; ++i)
     {
         float at;
         const auto steps = cursor.next (at);
-        const auto pitchMoved = cursor.head.frequency != harmonicsForFrequency && updateHarmonics (cursor.head.frequency);
+        const auto pitchMoved = bandLimited.pitchMoved (cursor.head.frequency, cursor.head.bend, cursor.rate);
         float sample;
 
         if (isSpectral)
         {
-            segmentSteps += (uint64_t) steps;
+            bandLimited.segmentSteps += (uint64_t) steps;
 
-            if (fadeStep == bandLimitedSegment || pitchMoved)
+            if (fadeStep == segment || pitchMoved)
             {
-                segmentSample = fadeStep;
+                bandLimited.segmentSample = fadeStep;
 
-                if (fadeStep == bandLimitedSegment)
+                if (fadeStep == segment)
                     startBandLimitedSegment (false);
 
                 if (pitchMoved)
-                    for (auto& t : bandLimitedTables)
-                        t.build (wantedHarmonics);
+                    bandLimited.rebuildBoth();
 
-                fadeStep = segmentSample;
-                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
-                older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+                fadeStep = bandLimited.segmentSample;
+                newer = bandLimited.newer().entries();
+                older = bandLimited.older().entries();
             }
 
             const auto from = BandLimitedTable::read (older, at);
@@ -482,10 +478,10 @@ void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __
                 }
                 else
                 {
-                    bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+                    bandLimited.newer().build (bandLimited.wanted);
                 }
 
-                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+                newer = bandLimited.newer().entries();
             }
 
             sample = BandLimitedTable::read (newer, at);
@@ -497,20 +493,8 @@ void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __
             tail.add<false> (sample, at, glides, i - start, i == start, left[i], right[i]);
     }
 
-    segmentSample = fadeStep;
+    bandLimited.segmentSample = fadeStep;
     cursor.store();
-}
-
-bool Voice::updateHarmonics (float frequency) noexcept
-{
-    harmonicsForFrequency = frequency;
-    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) readHead.bend, (double) sampleRate);
-
-    if (harmonics == wantedHarmonics)
-        return false;
-
-    wantedHarmonics = harmonics;
-    return true;
 }
 
 void Voice::startBandLimitedSegment (bool fromScratch) noexcept
@@ -525,16 +509,7 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
     const auto type = snapshot->sampleType;
     convertGrid (type, values, samples);
 
-    currentBandLimited = 1 - currentBandLimited;
-    auto& newer = bandLimitedTables[(size_t) currentBandLimited];
-    newer.analyse (samples);
-    newer.build (wantedHarmonics);
-
-    // A wave met afresh has no past to fade from.
-    if (fromScratch)
-        bandLimitedTables[(size_t) (1 - currentBandLimited)] = newer;
-
-    segmentSample = 0;
+    bandLimited.startSegment (samples, fromScratch);
     tableSampleType = type;
     tableCurrent = true;
     tableBandLimited = true;
@@ -542,10 +517,10 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
 
 void Voice::settleSegmentSteps() noexcept
 {
-    if (segmentSteps > 0)
-        spectralWave.advance (segmentSteps);
+    if (bandLimited.segmentSteps > 0)
+        spectralWave.advance (bandLimited.segmentSteps);
 
-    segmentSteps = 0;
+    bandLimited.segmentSteps = 0;
 }
 
 void Voice::rebuildTable() noexcept
@@ -561,9 +536,7 @@ void Voice::rebuildTable() noexcept
 
     if (tableBandLimited)
     {
-        auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
-        bandLimited.analyse (table.data());
-        bandLimited.build (wantedHarmonics);
+        bandLimited.follow (table.data());
     }
 }
 
@@ -601,7 +574,7 @@ const std::vector<std::complex<float>>& Voice::currentWave()
     // Spectral form with anti-aliasing takes the steps of a segment at its end; the wave now has
     // them already.
     if (spectral)
-        spectralWave.toWave (waveFunction.data(), segmentSteps);
+        spectralWave.toWave (waveFunction.data(), bandLimited.segmentSteps);
 
     return waveFunction;
 }

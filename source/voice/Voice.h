@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/BandLimitedPlayback.h"
 #include "voice/BandLimitedTable.h"
 #include "voice/CutoffTracking.h"
 #include "voice/Envelope.h"
@@ -250,7 +251,6 @@ private:
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
-    bool updateHarmonics (float frequency) noexcept;
     void startBandLimitedSegment (bool fromScratch) noexcept;
     void settleSegmentSteps() noexcept;
     void enterSpectralForm() noexcept;
@@ -271,14 +271,8 @@ private:
     // Anti-aliased playback: the converted wave band-limited for the pitch it was built for.
     // Stepping form reads the current table; spectral form crossfades over each segment from the
     // wave at the segment's start to the wave at its end, one segment late.
-    static constexpr int bandLimitedSegment = 64;
-    std::array<BandLimitedTable, 2> bandLimitedTables;
-    int currentBandLimited = 0;
-    int wantedHarmonics = BandLimitedTable::highestHarmonic;
-    float harmonicsForFrequency = -1.0f;      // Hz, the played frequency wantedHarmonics is for
-    bool tableBandLimited = false;            // the tables follow the wave
-    int segmentSample = 0;                    // samples into the spectral segment
-    uint64_t segmentSteps = 0;                // steps taken in it and not yet applied to spectralWave
+    BandLimitedPlayback bandLimited;
+    bool tableBandLimited = false;            // the band-limited tables follow the wave
 
     // Spectral form: the wave as coefficients under `spectralOperator`.
     const SpectralOperator* spectralOperator = nullptr;
