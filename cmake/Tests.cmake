@@ -12,8 +12,15 @@ add_executable (vornelo_tests
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
     tests/voice/AntiAliasing.cpp
+    tests/voice/BandLimitedPlayback.cpp
     tests/voice/BandLimitedTable.cpp
+    tests/voice/CutoffTracking.cpp
+    tests/voice/Envelope.cpp
     tests/voice/LowPassFilter.cpp
+    tests/voice/ReadHead.cpp
+    tests/voice/SampleType.cpp
+    tests/voice/StepSchedule.cpp
+    tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
     tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp

@@ -36,13 +36,8 @@ const std::vector<std::complex<float>>& WaveDisplay::chooseWave()
 {
     // The engine chooses the voice on the audio thread; a voice that has just fallen silent
     // shows nothing until it has chosen the next one.
-    if (const auto* voice = processor.voicePool.getDisplayedVoice())
-    {
-        if (voice->envelopeState == Idle || ! voice->readPublishedWave (wave))
-            wave.clear();
-
+    if (processor.voicePool.readDisplayedWave (wave))
         return wave;
-    }
 
     wave = InitialShapes::generate ((unsigned long) snapshot.waveType, snapshot.waveShift, snapshot.waveScale).vector();
     return wave;
@@ -65,7 +60,7 @@ void WaveDisplay::paint (juce::Graphics& g)
                                        juce::Colour (0xffff3747), 0.45f * width, height, false);
     waveGradient.addColour (0.5, juce::Colour (0xffff7738));
 
-    const auto convert = snapshot.getSampleConverter();
+    const auto convert = sampleConverter (snapshot.sampleType);
     const auto& shown = chooseWave();
     drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
 }

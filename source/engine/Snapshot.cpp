@@ -102,7 +102,7 @@ void Snapshot::update (const HostValues& values, float sampleRate)
     timestep = newTimestep;
     preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g (Index::preStart));
 
-    sampleType = (uint32_t) g (Index::sampleType);
+    sampleType = sampleTypeFromChoice (g (Index::sampleType));
     fft = g (Index::fft) != 0.0f;
 
     filterFrequency = g (Index::filterFrequency);
@@ -128,15 +128,4 @@ void Snapshot::update (const HostValues& values, float sampleRate)
     antiAliasing = g (Index::antiAliasing) != 0.0f;
     pitchBendRange = g (Index::pitchBendRange);
     built = true;
-}
-
-std::function<float (std::complex<float>)> Snapshot::getSampleConverter() const
-{
-    switch (sampleType)
-    {
-        case 0:  return [] (std::complex<float> z) { return convertSample (0, z); };
-        case 1:  return [] (std::complex<float> z) { return convertSample (1, z); };
-        case 2:  return [] (std::complex<float> z) { return convertSample (2, z); };
-        default: return [] (std::complex<float>) { return 0.0f; };
-    }
 }

@@ -5,6 +5,7 @@
 #include "physics/Grid.h"
 #include "physics/InitialShapes.h"
 #include "physics/StepPhases.h"
+#include "voice/SampleType.h"
 
 #include <array>
 #include <atomic>
@@ -29,28 +30,6 @@ public:
     /** Re-reads every parameter and recomputes every member for the given sample rate in Hz. */
     void update (const HostValues& values, float sampleRate);
 
-    /** The function turning one simulation value into one audio sample, chosen by sampleType. */
-    std::function<float (std::complex<float>)> getSampleConverter() const;
-
-    /** One simulation value as one audio sample: the real part (sample type 0), the imaginary
-        part (1), the squared magnitude (2; infinite if either part is), otherwise 0.
-    */
-    static float convertSample (uint32_t type, std::complex<float> z) noexcept
-    {
-        switch (type)
-        {
-            case 0: return z.real();
-            case 1: return z.imag();
-            case 2:
-                // An infinite part wins over a NaN in the other, as for hypot.
-                if (std::isinf (z.real()) || std::isinf (z.imag()))
-                    return std::numeric_limits<float>::infinity();
-
-                return z.real() * z.real() + z.imag() * z.imag();
-            default: return 0.0f;
-        }
-    }
-
     float gain = 0.0f;                  // linear output gain
     float numberOfVoices = 3.0f;        // whole number 1 ... 64
     float portamento = 0.5f;            // seconds
@@ -69,7 +48,7 @@ public:
     float timestep = 0.0f;              // simulated seconds per simulation step
     uint64_t preStartTimesteps = 0;     // simulation steps run before a note sounds
     std::array<float, (size_t) Grid::size> potential {};    // combined potential, one value per grid point
-    uint32_t sampleType = 0;
+    SampleType sampleType = SampleType::real;
     bool fft = false;                   // voices play and simulate in momentum space
     std::array<float, (size_t) Grid::size> stereoGains {};  // channel gains indexed by wavetable read position
 

@@ -178,7 +178,7 @@ void VoicePool::noteOff (int note)
         }
         else
         {
-            voice->envelopeState = Release;
+            voice->release();
             freeVoices.append (voice);
             removeFromDisplayQueue (voice);
 
@@ -215,7 +215,7 @@ void VoicePool::allNotesOff()
 {
     for (size_t i = 0; i < activeVoices.size(); ++i)
     {
-        activeVoices[i]->envelopeState = Release;
+        activeVoices[i]->release();
         freeVoices.append (activeVoices[i]);
     }
 
@@ -309,7 +309,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
         renderVoices (buffer, start, end);
 
     // A shown voice whose release has ended gives way to the next one still sounding.
-    if (displayedVoice != nullptr && displayedVoice->envelopeState == Idle)
+    if (displayedVoice != nullptr && displayedVoice->isSilent())
     {
         displayedVoice = nullptr;
         showNextSoundingVoice();
@@ -362,6 +362,19 @@ const Voice* VoicePool::getDisplayedVoice() const noexcept
     return index >= 0 ? &voices[(size_t) index] : nullptr;
 }
 
+bool VoicePool::readDisplayedWave (std::vector<std::complex<float>>& destination) const
+{
+    const auto* voice = getDisplayedVoice();
+
+    if (voice == nullptr)
+        return false;
+
+    if (voice->isSilent() || ! voice->readPublishedWave (destination))
+        destination.clear();
+
+    return true;
+}
+
 void VoicePool::showNextSoundingVoice() noexcept
 {
     size_t taken = 0;
@@ -370,7 +383,7 @@ void VoicePool::showNextSoundingVoice() noexcept
     {
         auto* next = displayQueue[taken++];
 
-        if (next != nullptr && next->envelopeState != Idle)
+        if (next != nullptr && ! next->isSilent())
             displayedVoice = next;
     }
 

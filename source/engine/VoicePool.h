@@ -106,9 +106,16 @@ public:
     Activity getActivity() const noexcept;
 
     /** Any thread: the voice the wave display shows, or nullptr. Voices live as long as the
-        engine, so the pointer stays valid; read the wave through readPublishedWave.
+        engine, so the pointer stays valid.
     */
     const Voice* getDisplayedVoice() const noexcept;
+
+    /** Message thread (one reader at a time): the wave of the voice the display shows, as of the
+        end of the span it rendered last. False while no voice is shown; otherwise true, with
+        `destination` empty while the shown voice is silent or has rendered nothing yet. Never
+        blocks the audio thread.
+    */
+    bool readDisplayedWave (std::vector<std::complex<float>>& destination) const;
 
     bool sustainPedalDown = false;
     Snapshot* snapshot;

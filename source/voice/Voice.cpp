@@ -6,8 +6,6 @@
 #include "common/Vectorised.h"
 #include "physics/InitialShapes.h"
 
-#include <pocketfft_hdronly.h>
-
 #include <cmath>
 #include <limits>
 
@@ -16,54 +14,13 @@ namespace
 {
 constexpr int gridSize = (int) Grid::size;
 
-/** The samples from a carry t to the next step, L samples a step apart (L >= 1): the smallest
-    n >= 1 with t + n >= L, or the largest int where that never comes.
-*/
-int samplesUntilStep (double t, double samplesPerStep) noexcept
-{
-    const auto gap = samplesPerStep - t;
-
-    if (! (gap < 2.0e9))
-        return std::numeric_limits<int>::max();
-
-    auto n = std::max (1.0, std::ceil (gap));
-
-    while (n > 1.0 && t + (n - 1.0) >= samplesPerStep)
-        n -= 1.0;
-
-    while (t + n < samplesPerStep)
-        n += 1.0;
-
-    return (int) n;
-}
-
-/** |z|^2 of 128 interleaved values, infinite where either part is (as Snapshot::convertSample). */
-VORNELO_VECTORISED
-void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
-{
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-    for (int j = 0; j < gridSize; ++j)
-    {
-        const auto re = values[2 * j], im = values[2 * j + 1];
-        const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
-        out[j] = infinite ? infinity : re * re + im * im;
-    }
-}
-
-template <uint32_t sampleType>
-inline float convert (float re, float im) noexcept
-{
-    return Snapshot::convertSample (sampleType, { re, im });
-}
-
 } // namespace
 
 //==============================================================================
 /** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
     two row products.
 */
-template <uint32_t sampleType>
+template <SampleType sampleType>
 struct Voice::SpectralReadout
 {
     SpectralWave& wave;
@@ -80,8 +37,8 @@ struct Voice::SpectralReadout
 
         for (int i = 0; i < count; ++i)
         {
-            const auto s0 = convert<sampleType> (values[4 * i], values[4 * i + 1]);
-            const auto s1 = convert<sampleType> (values[4 * i + 2], values[4 * i + 3]);
+            const auto s0 = convertSample<sampleType> (values[4 * i], values[4 * i + 1]);
+            const auto s1 = convertSample<sampleType> (values[4 * i + 2], values[4 * i + 3]);
             samples[i] = s0 + (positions[i] - (float) points[i]) * (s1 - s0);
         }
     }
@@ -104,22 +61,14 @@ void Voice::reset() noexcept
     envelopeState = Idle;
     envelopeLevel = 0.0f;
     velocityGain = 0.0f;
-    startFrequency = targetFrequency = currentFrequency = 0.0f;
-    readPosition = readIncrement = 0.0f;
-    pitchBend = 1.0f;
-    stepAccumulator = 0.0;
-    lastSamplesPerTimestep = 0.0;
-    stepCounter = {};
+    readHead = {};
+    stepSchedule = {};
     normToKeep = -1.0f;
     stepsSinceRescale = 0;
-    filter = {};
-    filterCutoff = filterResonance = filterSampleRate = -1.0f;
+    cutoffTracking = {};
     tableCurrent = false;
     tableBandLimited = false;
-    wantedHarmonics = BandLimitedTable::highestHarmonic;
-    harmonicsForFrequency = -1.0f;
-    segmentSample = 0;
-    segmentSteps = 0;
+    bandLimited.reset();
     spectralWave.leave();
     spectral = false;
     waitingForOperator = false;
@@ -130,36 +79,15 @@ void Voice::silence() noexcept
 {
     envelopeState = Idle;
     envelopeLevel = 0.0f;
-    filter.s1 = filter.s2 = 0.0;
+    cutoffTracking.clear();
     waitingForOperator = false;
     pendingPreStartSteps = 0;
 }
 
 void Voice::setPitchBend (float ratio) noexcept
 {
-    pitchBend = ratio;
-    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
-    harmonicsForFrequency = -1.0f;
-}
-
-std::vector<std::complex<float>> Voice::fft (std::vector<std::complex<float>> data, bool forward)
-{
-    std::vector<std::complex<float>> result (data.size());
-
-    if (data.empty())
-        return result;
-
-    const auto scale = (float) (1.0 / std::sqrt ((double) data.size()));
-    pocketfft::c2c<float> ({ data.size() },
-                           { sizeof (std::complex<float>) },
-                           { sizeof (std::complex<float>) },
-                           { 0 },
-                           forward,
-                           data.data(),
-                           result.data(),
-                           scale,
-                           1);
-    return result;
+    readHead.setBend (ratio, sampleRate);
+    bandLimited.forgetPitch();
 }
 
 void Voice::doTimestep (float timestep)
@@ -186,14 +114,7 @@ void Voice::noteOn (int noteNumber, int velocity)
     const auto& p = *snapshot;
 
     note = noteNumber;
-    targetFrequency = 440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f);
-
-    // The first note of a voice starts on pitch; later ones glide from where the voice is.
-    if (currentFrequency == 0.0f)
-        currentFrequency = targetFrequency;
-
-    startFrequency = currentFrequency;
-    readIncrement = ((128.0f / sampleRate) * pitchBend) * currentFrequency;
+    readHead.startNote (440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f), sampleRate);
 
     if (envelopeState == Idle)
     {
@@ -207,7 +128,7 @@ void Voice::noteOn (int noteNumber, int velocity)
         inMomentumSpace = false;
         spectralWave.leave();
         spectral = false;
-        segmentSteps = 0;
+        bandLimited.segmentSteps = 0;
         waitingForOperator = false;
         tableCurrent = false;
         normToKeep = SplitStep::sumOfSquares (waveFunction.data());
@@ -232,7 +153,7 @@ void Voice::noteOn (int noteNumber, int velocity)
                 doTimestep (p.timestep);
         }
 
-        readPosition = 0.0f;
+        readHead.position = 0.0f;
     }
 
     if (p.fft && ! inMomentumSpace && ! waitingForOperator)
@@ -289,9 +210,9 @@ void Voice::useOperator (const SpectralOperator* op) noexcept
 
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
-    Shaper shaper;
+    Tail tail;
 
-    if (! beginSpan (shaper))
+    if (! beginSpan (tail))
         return;
 
     // Counted in the form beginSpan settled on: the whole span renders in it.
@@ -301,18 +222,18 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
     const auto antiAliasing = snapshot->antiAliasing;
 
     if (antiAliasing)
-        renderBandLimitedSpan (shaper, left, right, start, end, glides);
+        renderBandLimitedSpan (tail, left, right, start, end, glides);
     else if (spectral)
-        renderSpectralSpan (shaper, left, right, start, end, glides);
+        renderSpectralSpan (tail, left, right, start, end, glides);
     else if (glides != nullptr)
-        renderSteppingSpan<true> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<true> (tail, left, right, start, end, glides);
     else
-        renderSteppingSpan<false> (shaper, left, right, start, end, glides);
+        renderSteppingSpan<false> (tail, left, right, start, end, glides);
 
-    endSpan (shaper);
+    endSpan (tail);
 }
 
-void Voice::renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+void Voice::renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
 {
     // The samples of a chunk are read in one go, so the passes run apart.
     Chunk chunk;
@@ -321,36 +242,22 @@ void Voice::renderSpectralSpan (Shaper& shaper, float* left, float* right, int s
     {
         const auto count = std::min (renderChunk, end - chunkStart);
         prepareChunk (chunk, count);
-        shapeAndPlace (shaper, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
+        shapeAndPlace (tail, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
     }
 }
 
-void Voice::shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
-                                         float* left, float* right, const Glides* glides, int glideIndex) noexcept
+void Voice::shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
+                           float* left, float* right, const Glides* glides, int glideIndex) noexcept
 {
-    for (int i = 0; i < count; ++i)
-    {
-        const auto at = positions[i];
-        float gainLeft, gainRight;
-
-        if (glides != nullptr)
-        {
-            shaper.followFrequency (glides->filterFrequency[glideIndex + i]);
-            shaper.placement (at, glides->stereoize[glideIndex + i], gainLeft, gainRight);
-        }
-        else
-        {
-            gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
-        }
-
-        const auto y = shaper.next (samples[i], i == 0 || glides != nullptr);
-        left[i] += gainLeft * y;
-        right[i] += gainRight * y;
-    }
+    if (glides != nullptr)
+        for (int i = 0; i < count; ++i)
+            tail.add<true> (samples[i], positions[i], glides, glideIndex + i, true, left[i], right[i]);
+    else
+        for (int i = 0; i < count; ++i)
+            tail.add<false> (samples[i], positions[i], glides, glideIndex + i, i == 0, left[i], right[i]);
 }
 
-bool Voice::beginSpan (Shaper& shaper)
+bool Voice::beginSpan (Tail& tail)
 {
     if (envelopeState == Idle)
         return false;
@@ -377,22 +284,21 @@ bool Voice::beginSpan (Shaper& shaper)
     const auto antiAliasing = p.antiAliasing;
 
     if (antiAliasing)
-        updateHarmonics (currentFrequency);
+        bandLimited.update (readHead.frequency, readHead.bend, sampleRate);
 
     if (! spectral)
     {
         if (! tableCurrent || tableSampleType != p.sampleType || tableBandLimited != antiAliasing)
             rebuildTable();
-        else if (antiAliasing && bandLimitedTables[(size_t) currentBandLimited].harmonics() != wantedHarmonics)
-            bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+        else if (antiAliasing && bandLimited.newer().harmonics() != bandLimited.wanted)
+            bandLimited.newer().build (bandLimited.wanted);
     }
     else if (antiAliasing)
     {
         if (! tableCurrent || tableSampleType != p.sampleType || ! tableBandLimited)
             startBandLimitedSegment (true);
-        else if (bandLimitedTables[0].harmonics() != wantedHarmonics)
-            for (auto& t : bandLimitedTables)
-                t.build (wantedHarmonics);
+        else if (bandLimited.tables[0].harmonics() != bandLimited.wanted)
+            bandLimited.rebuildBoth();
     }
     else if (tableBandLimited)
     {
@@ -401,47 +307,29 @@ bool Voice::beginSpan (Shaper& shaper)
         tableBandLimited = false;
     }
 
-    shaper.attack = p.attack;
-    shaper.decay = p.decay;
-    shaper.release = p.release;
-    shaper.sustain = p.sustain;
-    shaper.filterFrequency = p.filterFrequency;
-    shaper.envelopeAmount = p.filterEnvelopeAmount;
-    shaper.filterRange = p.filterEnvelopeAmount * p.filterFrequency;
-    shaper.lowestCutoff = p.filterFrequency * 0.25f;
-    shaper.rate = sampleRate;
-    shaper.nyquistBound = sampleRate * 0.5f - 1.0f;
-    shaper.resonance = p.filterResonance;
-    shaper.cutoffMoves = shaper.filterRange != 0.0f;
-    shaper.gain = velocityGain;
-    shaper.gains = p.stereoGains.data();
-    shaper.shape = p.stereoShape.data();
-    shaper.stage = envelopeState.load();
-    shaper.level = envelopeLevel;
-    shaper.filter = filter;
-    shaper.madeForCutoff = filterCutoff;
-    shaper.madeForResonance = filterResonance;
-    shaper.madeForRate = filterSampleRate;
+    tail.envelope = { p.attack, p.decay, p.sustain, p.release, envelopeState.load(), envelopeLevel };
+    tail.cutoff = cutoffTracking;
+    tail.cutoff.set (p.filterFrequency, p.filterResonance, p.filterEnvelopeAmount, sampleRate);
+    tail.placement = { p.stereoGains.data(), p.stereoShape.data() };
+    tail.gain = velocityGain;
     return true;
 }
 
-void Voice::endSpan (const Shaper& shaper)
+void Voice::endSpan (const Tail& tail)
 {
     // A filter state that is not finite stays so, and the filter's output then reads as silence
-    // (see Shaper::next): the voice falls quiet instead of failing audibly, so it is counted here.
-    if (faults != nullptr && ! (std::isfinite (shaper.filter.s1) && std::isfinite (shaper.filter.s2)))
+    // (see CutoffTracking::next): the voice falls quiet instead of failing audibly, so it is
+    // counted here.
+    if (faults != nullptr && ! tail.cutoff.isFinite())
         faults->countNonFiniteFilterState();
 
-    envelopeState = shaper.stage;
-    envelopeLevel = shaper.level;
-    filter = shaper.filter;
-    filterCutoff = shaper.madeForCutoff;
-    filterResonance = shaper.madeForResonance;
-    filterSampleRate = shaper.madeForRate;
+    envelopeState = tail.envelope.stage;
+    envelopeLevel = tail.envelope.level;
+    cutoffTracking = tail.cutoff;
     publish();
 }
 
-/** The step schedule and the read position of a voice, in locals while a span renders: what
+/** The step schedule and the read head of a voice, in locals while a span renders: what
     happens to a sample before its value is read.
 */
 struct Voice::Cursor
@@ -452,121 +340,35 @@ struct Voice::Cursor
           simulating (v.snapshot->schroedinger),
           rate (v.sampleRate),
           glideTime (v.snapshot->portamento),
-          target (v.targetFrequency),
-          glideStart (v.startFrequency),
-          bend (v.pitchBend),
-          frequency (v.currentFrequency),
-          position (v.readPosition),
-          increment (v.readIncrement),
-          carry (v.stepAccumulator),
-          lastStepSetting (v.lastSamplesPerTimestep),
-          counter (v.stepCounter)
+          schedule (v.stepSchedule),
+          head (v.readHead)
     {
     }
 
-    /** The steps due before this sample (as stepsDueForNextSample counts them); sets `at` to the
-        sample's read position and moves on to the next.
+    /** The steps due before this sample; sets `at` to the sample's read position and moves on
+        to the next.
     */
-    int next (float& at) noexcept
+    inline int next (float& at) noexcept
     {
-        int steps;
-
-        if (! (samplesPerStep == lastStepSetting))
-        {
-            lastStepSetting = samplesPerStep;
-            carry = 0.0;
-            elapsed = 0;
-            untilStep = -1;
-            counter = StepCounter (samplesPerStep);
-            steps = 0;
-        }
-        else if (! simulating)
-        {
-            steps = 0;
-        }
-        else if (samplesPerStep >= 1.0)
-        {
-            // At most one step a sample: count down the samples to it. The carry only grows by
-            // whole samples, which is exact, so this is the same count, sample for sample.
-            if (untilStep < 0)
-            {
-                untilStep = samplesUntilStep (carry, samplesPerStep);
-                elapsed = 0;
-            }
-
-            if (++elapsed == untilStep)
-            {
-                carry = (carry + (double) elapsed) - samplesPerStep;
-                untilStep = samplesUntilStep (carry, samplesPerStep);
-                elapsed = 0;
-                steps = 1;
-            }
-            else
-            {
-                steps = 0;
-            }
-        }
-        else
-        {
-            steps = counter.next (carry);
-        }
-
-        at = position;
-
-        if (target != frequency)
-        {
-            const auto stillGliding = (target > frequency && target > glideStart) || (target < frequency && target < glideStart);
-
-            if (glideTime != 0.0f && stillGliding)
-                frequency += ((target - glideStart) / glideTime) / rate;
-            else
-                frequency = target;
-
-            increment = ((128.0f / rate) * bend) * frequency;
-        }
-
-        // fmod (position + increment, 128), which is a subtraction for any pitch below Nyquist.
-        position = increment + position;
-        if (position >= 128.0f)
-            position = position - 128.0f < 128.0f ? position - 128.0f : std::fmod (position, 128.0f);
-        else if (position < 0.0f)
-            position = wrapNegative (position);
-
+        const auto steps = schedule.next (samplesPerStep, simulating);
+        at = head.next (rate, glideTime);
         return steps;
     }
 
-    /** A falling glide's last step may overshoot its target below 0 Hz, so that the position
-        moves back for one sample: it wraps into [0, 128) like any other.
-    */
-    static float wrapNegative (float position) noexcept
-    {
-        const auto wrapped = std::fmod (position, 128.0f) + 128.0f;
-        return wrapped < 128.0f ? wrapped : 0.0f;   // a tiny negative rounds up to 128
-    }
-
-    /** Hands the state back to the voice (whole samples add to the carry exactly). */
+    /** Hands the state back to the voice. */
     void store() noexcept
     {
-        voice.stepAccumulator = carry + (double) elapsed;
-        carry = voice.stepAccumulator;
-        elapsed = 0;
-        untilStep = -1;
-        voice.lastSamplesPerTimestep = lastStepSetting;
-        voice.stepCounter = counter;
-        voice.currentFrequency = frequency;
-        voice.readPosition = position;
-        voice.readIncrement = increment;
+        schedule.settle();
+        voice.stepSchedule = schedule;
+        voice.readHead = head;
     }
 
     Voice& voice;
     const double samplesPerStep;
     const bool simulating;
-    const float rate, glideTime, target, glideStart, bend;
-    float frequency, position, increment;
-    double carry, lastStepSetting;
-    StepCounter counter;
-    int elapsed = 0;       // samples since `carry`, with one step a sample at most
-    int untilStep = -1;    // samples from `carry` to the next step; -1: not counted yet
+    const float rate, glideTime;
+    StepSchedule schedule;
+    ReadHead head;
 };
 
 void Voice::prepareChunk (Chunk& chunk, int count)
@@ -579,19 +381,15 @@ void Voice::prepareChunk (Chunk& chunk, int count)
     // The readout may run steps; the schedule is the voice's own again meanwhile.
     cursor.store();
 
-    const auto& p = *snapshot;
-
-    switch (p.sampleType)
+    withSampleType (snapshot->sampleType, [this, &chunk, count] (auto type)
     {
-        case 0:  { SpectralReadout<0> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        case 1:  { SpectralReadout<1> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        case 2:  { SpectralReadout<2> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-        default: { SpectralReadout<3> r { spectralWave }; r.read (chunk.steps, chunk.positions, count, chunk.samples); break; }
-    }
+        SpectralReadout<decltype (type)::value> readout { spectralWave };
+        readout.read (chunk.steps, chunk.positions, count, chunk.samples);
+    });
 }
 
 template <bool gliding>
-void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides)
+void Voice::renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
     // own previous sample only, so their chains run side by side.
@@ -616,27 +414,13 @@ void Voice::renderSteppingSpan (Shaper& shaper, float* left, float* right, int s
         const auto s1 = table[(size_t) index + 1];
         const auto sample = s0 + (at - (float) index) * (s1 - s0);
 
-        if constexpr (gliding)
-        {
-            shaper.followFrequency (glides->filterFrequency[i - start]);
-            float gainLeft, gainRight;
-            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
-            const auto y = shaper.next (sample, true);
-            left[i] += gainLeft * y;
-            right[i] += gainRight * y;
-        }
-        else
-        {
-            const auto y = shaper.next (sample, i == start);
-            left[i] += shaper.gains[index] * y;
-            right[i] += shaper.gains[(size_t) (int) (127.0f - at)] * y;
-        }
+        tail.add<gliding> (sample, at, glides, i - start, i == start, left[i], right[i]);
     }
 
     cursor.store();
 }
 
-void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
 {
     // One pass, as in the stepping form. A sample needs a new table first where steps come
     // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
@@ -645,36 +429,36 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
     Cursor cursor (*this);
     const auto timestep = snapshot->timestep;
     const auto isSpectral = spectral;
-    constexpr auto segmentFraction = 1.0f / (float) bandLimitedSegment;
-    const float* newer = bandLimitedTables[(size_t) currentBandLimited].entries();
-    const float* older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
-    auto fadeStep = segmentSample;
+    constexpr auto segment = BandLimitedPlayback::segment;
+    constexpr auto segmentFraction = 1.0f / (float) segment;
+    const float* newer = bandLimited.newer().entries();
+    const float* older = bandLimited.older().entries();
+    auto fadeStep = bandLimited.segmentSample;
 
     for (int i = start; i < end; ++i)
     {
         float at;
         const auto steps = cursor.next (at);
-        const auto pitchMoved = cursor.frequency != harmonicsForFrequency && updateHarmonics (cursor.frequency);
+        const auto pitchMoved = bandLimited.pitchMoved (cursor.head.frequency, cursor.head.bend, cursor.rate);
         float sample;
 
         if (isSpectral)
         {
-            segmentSteps += (uint64_t) steps;
+            bandLimited.segmentSteps += (uint64_t) steps;
 
-            if (fadeStep == bandLimitedSegment || pitchMoved)
+            if (fadeStep == segment || pitchMoved)
             {
-                segmentSample = fadeStep;
+                bandLimited.segmentSample = fadeStep;
 
-                if (fadeStep == bandLimitedSegment)
+                if (fadeStep == segment)
                     startBandLimitedSegment (false);
 
                 if (pitchMoved)
-                    for (auto& t : bandLimitedTables)
-                        t.build (wantedHarmonics);
+                    bandLimited.rebuildBoth();
 
-                fadeStep = segmentSample;
-                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
-                older = bandLimitedTables[(size_t) (1 - currentBandLimited)].entries();
+                fadeStep = bandLimited.segmentSample;
+                newer = bandLimited.newer().entries();
+                older = bandLimited.older().entries();
             }
 
             const auto from = BandLimitedTable::read (older, at);
@@ -694,47 +478,23 @@ void Voice::renderBandLimitedSpan (Shaper& shaper, float* __restrict left, float
                 }
                 else
                 {
-                    bandLimitedTables[(size_t) currentBandLimited].build (wantedHarmonics);
+                    bandLimited.newer().build (bandLimited.wanted);
                 }
 
-                newer = bandLimitedTables[(size_t) currentBandLimited].entries();
+                newer = bandLimited.newer().entries();
             }
 
             sample = BandLimitedTable::read (newer, at);
         }
 
-        float gainLeft, gainRight;
-
         if (glides != nullptr)
-        {
-            shaper.followFrequency (glides->filterFrequency[i - start]);
-            shaper.placement (at, glides->stereoize[i - start], gainLeft, gainRight);
-        }
+            tail.add<true> (sample, at, glides, i - start, true, left[i], right[i]);
         else
-        {
-            gainLeft = shaper.gains[(int) at];
-            gainRight = shaper.gains[(size_t) (int) (127.0f - at)];
-        }
-
-        const auto y = shaper.next (sample, i == start || glides != nullptr);
-        left[i] += gainLeft * y;
-        right[i] += gainRight * y;
+            tail.add<false> (sample, at, glides, i - start, i == start, left[i], right[i]);
     }
 
-    segmentSample = fadeStep;
+    bandLimited.segmentSample = fadeStep;
     cursor.store();
-}
-
-bool Voice::updateHarmonics (float frequency) noexcept
-{
-    harmonicsForFrequency = frequency;
-    const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) pitchBend, (double) sampleRate);
-
-    if (harmonics == wantedHarmonics)
-        return false;
-
-    wantedHarmonics = harmonics;
-    return true;
 }
 
 void Voice::startBandLimitedSegment (bool fromScratch) noexcept
@@ -747,19 +507,9 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
     spectralWave.readWave (values);
 
     const auto type = snapshot->sampleType;
-    for (int j = 0; j < gridSize; ++j)
-        samples[j] = Snapshot::convertSample (type, { values[2 * j], values[2 * j + 1] });
+    convertGrid (type, values, samples);
 
-    currentBandLimited = 1 - currentBandLimited;
-    auto& newer = bandLimitedTables[(size_t) currentBandLimited];
-    newer.analyse (samples);
-    newer.build (wantedHarmonics);
-
-    // A wave met afresh has no past to fade from.
-    if (fromScratch)
-        bandLimitedTables[(size_t) (1 - currentBandLimited)] = newer;
-
-    segmentSample = 0;
+    bandLimited.startSegment (samples, fromScratch);
     tableSampleType = type;
     tableCurrent = true;
     tableBandLimited = true;
@@ -767,108 +517,18 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
 
 void Voice::settleSegmentSteps() noexcept
 {
-    if (segmentSteps > 0)
-        spectralWave.advance (segmentSteps);
+    if (bandLimited.segmentSteps > 0)
+        spectralWave.advance (bandLimited.segmentSteps);
 
-    segmentSteps = 0;
-}
-
-float Voice::Shaper::next (float sample, bool firstOfChunk) noexcept
-{
-    const auto x = level * gain * sample;
-
-    switch (stage)
-    {
-        case Attack:
-            level = attack * level + level;
-
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = Decay;
-            }
-            break;
-
-        case Decay:
-        {
-            const auto gap = level - sustain;
-            level = level - gap * decay;
-
-            if (gap < 9.9999994e-8f)
-            {
-                level = sustain;
-                stage = Sustain;
-            }
-            break;
-        }
-
-        case Release:
-            level = release * level;
-
-            if (level < 9.9999994e-8f)
-            {
-                level = 0.0f;
-                stage = Idle;
-            }
-            break;
-
-        default:
-            break;
-    }
-
-    // The cutoff follows the envelope around its sustain level, kept between a quarter of the set
-    // frequency and 1 Hz below Nyquist. Where the two bounds cross (a set frequency above twice
-    // Nyquist, at low sample rates) Nyquist wins: a biquad tuned above it is unstable. Without
-    // envelope amount it stays where the chunk began.
-    if (cutoffMoves || firstOfChunk)
-    {
-        auto cutoff = filterFrequency + (level - sustain) * filterRange;
-        cutoff = std::max (lowestCutoff, cutoff);
-        cutoff = std::min (nyquistBound, cutoff);
-
-        // The coefficients only change with the cutoff (or the resonance or rate).
-        if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
-        {
-            filter.tune ((double) rate, (double) cutoff, (double) resonance);
-            madeForCutoff = cutoff;
-            madeForResonance = resonance;
-            madeForRate = rate;
-        }
-    }
-
-    // What is within 1e-8 of zero comes out as zero: a voice's silence is exact.
-    const auto y = filter.process ((double) x);
-    return std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
+    bandLimited.segmentSteps = 0;
 }
 
 void Voice::rebuildTable() noexcept
 {
     const auto type = snapshot->sampleType;
     const auto* values = reinterpret_cast<const float*> (waveFunction.data());
-    auto* samples = table.data();
 
-    // One loop a sample type, each free of branches so that it vectorises.
-    switch (type)
-    {
-        case 0:
-            for (int j = 0; j < gridSize; ++j)
-                samples[j] = values[2 * j];
-            break;
-
-        case 1:
-            for (int j = 0; j < gridSize; ++j)
-                samples[j] = values[2 * j + 1];
-            break;
-
-        case 2:
-            squaredMagnitudes (values, samples);
-            break;
-
-        default:
-            std::fill (table.begin(), table.end(), 0.0f);
-            break;
-    }
-
+    convertGrid (type, values, table.data());
     table[(size_t) gridSize] = table[0];
     tableSampleType = type;
     tableCurrent = true;
@@ -876,9 +536,7 @@ void Voice::rebuildTable() noexcept
 
     if (tableBandLimited)
     {
-        auto& bandLimited = bandLimitedTables[(size_t) currentBandLimited];
-        bandLimited.analyse (table.data());
-        bandLimited.build (wantedHarmonics);
+        bandLimited.follow (table.data());
     }
 }
 
@@ -916,7 +574,7 @@ const std::vector<std::complex<float>>& Voice::currentWave()
     // Spectral form with anti-aliasing takes the steps of a segment at its end; the wave now has
     // them already.
     if (spectral)
-        spectralWave.toWave (waveFunction.data(), segmentSteps);
+        spectralWave.toWave (waveFunction.data(), bandLimited.segmentSteps);
 
     return waveFunction;
 }

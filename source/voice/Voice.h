@@ -1,7 +1,13 @@
 #pragma once
 
+#include "voice/BandLimitedPlayback.h"
 #include "voice/BandLimitedTable.h"
+#include "voice/CutoffTracking.h"
+#include "voice/Envelope.h"
 #include "voice/LowPassFilter.h"
+#include "voice/ReadHead.h"
+#include "voice/StepSchedule.h"
+#include "voice/StereoPlacement.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperator.h"
 #include "physics/SpectralWave.h"
@@ -19,16 +25,6 @@
 #include <vector>
 
 class FaultCounter;
-
-/** Envelope stages of a voice; Idle means silent. */
-enum EnvelopeState
-{
-    Idle = 0,
-    Attack = 1,
-    Decay = 2,
-    Sustain = 3,
-    Release = 4
-};
 
 /** One voice: a simulated wave function played as a single-cycle wavetable, with glide,
     envelope, an envelope-following low-pass filter and stereo placement by read position.
@@ -99,42 +95,6 @@ public:
     */
     void doTimestep (float timestep);
 
-    /** Unitary discrete Fourier transform: y_k = N^-1/2 sum_j x_j exp (-+2 pi i jk / N), the minus
-        sign for forward. Forward then backward returns the input up to rounding. Allocates: not
-        for the audio thread, which uses GridTransform.
-    */
-    static std::vector<std::complex<float>> fft (std::vector<std::complex<float>> data, bool forward);
-
-    /** The number of simulation steps to run before the next sample, `samplesPerStep` being the
-        audio samples per step; advances stepAccumulator. A changed setting (or a NaN) restarts
-        the count and runs no step for that sample; with the simulation off nothing is counted.
-    */
-    int stepsDueForNextSample (double samplesPerStep, bool simulating) noexcept
-    {
-        if (! (samplesPerStep == lastSamplesPerTimestep))
-        {
-            lastSamplesPerTimestep = samplesPerStep;
-            stepAccumulator = 0.0;
-            stepCounter = StepCounter (samplesPerStep);
-            return 0;
-        }
-
-        if (! simulating)
-            return 0;
-
-        if (samplesPerStep >= 1.0)
-        {
-            // fmod (t + 1, samplesPerStep): the count stays below samplesPerStep, so t + 1 is
-            // below twice it and the remainder is one exact subtraction.
-            const auto t = stepAccumulator + 1.0;
-            const auto step = t >= samplesPerStep;
-            stepAccumulator = step ? t - samplesPerStep : t;
-            return step ? 1 : 0;
-        }
-
-        return stepCounter.next (stepAccumulator);
-    }
-
     /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
         potential and step length, or nullptr while there is none. A voice in spectral form under
         another operator returns to its wave function first.
@@ -156,7 +116,7 @@ public:
     */
     juce::IIRCoefficients getFilterCoefficients() const noexcept
     {
-        const auto c = filter.biquad();
+        const auto c = cutoffTracking.filter.biquad();
         return { c[0], c[1], c[2], 1.0, c[3], c[4] };
     }
 
@@ -164,7 +124,7 @@ public:
     double filterPoleRadius() const noexcept
     {
         // The roots of z^2 + a1 z + a2.
-        const auto c = filter.biquad();
+        const auto c = cutoffTracking.filter.biquad();
         const auto discriminant = c[3] * c[3] - 4.0 * c[4];
 
         if (discriminant < 0.0)
@@ -173,6 +133,12 @@ public:
         const auto root = std::sqrt (discriminant);
         return std::max (std::abs (-c[3] + root), std::abs (-c[3] - root)) * 0.5;
     }
+
+    /** Ends the note: the envelope goes into its release from the level it has reached. */
+    void release() noexcept { envelopeState = Release; }
+
+    /** Any thread: the envelope has ended (or no note has started). */
+    bool isSilent() const noexcept { return envelopeState == Idle; }
 
     bool isSpectral() const noexcept { return spectral; }
     bool isWaitingForOperator() const noexcept { return waitingForOperator; }
@@ -215,56 +181,8 @@ public:
     RelaxedAtomic<int> envelopeState { Idle };
     float envelopeLevel = 0.0f;               // 0 ... 1
     float velocityGain = 0.0f;
-    float startFrequency = 0.0f;              // Hz, where the current glide started
-    float targetFrequency = 0.0f;             // Hz, pitch of the current note
-    float currentFrequency = 0.0f;            // Hz, 0 until the voice has played a note
-    float readPosition = 0.0f;                // grid points, 0 <= position < 128
-    float readIncrement = 0.0f;               // grid points per sample
-    float pitchBend = 1.0f;                   // frequency factor of the pitch wheel
-    double stepAccumulator = 0.0;             // samples counted toward the next step
-    double lastSamplesPerTimestep = 0.0;
-
-    /** Several steps a sample (samplesPerStep L < 1): from a carry t < L, the smallest count k
-        with t + k L >= 1, which is ceil (1/L) or one less; the last step reaches into the next
-        sample by t + k L - 1. The constants are worked out once per setting, so a sample costs
-        one comparison whatever the speed.
-    */
-    struct StepCounter
-    {
-        StepCounter() = default;
-
-        explicit StepCounter (double samplesPerStep) noexcept
-        {
-            if (! (samplesPerStep > 0.0 && samplesPerStep < 1.0))
-                return;
-
-            const auto most = std::ceil (1.0 / samplesPerStep);
-            fewer = (int) most - 1;
-            reachWithFewer = (most - 1.0) * samplesPerStep;
-            carryWithFewer = reachWithFewer - 1.0;
-            carryWithMore = most * samplesPerStep - 1.0;
-        }
-
-        int next (double& carry) const noexcept
-        {
-            if (fewer < 0)
-                return 0;
-
-            if (carry + reachWithFewer >= 1.0)
-            {
-                carry += carryWithFewer;
-                return fewer;
-            }
-
-            carry += carryWithMore;
-            return fewer + 1;
-        }
-
-        int fewer = -1;
-        double reachWithFewer = 0.0, carryWithFewer = 0.0, carryWithMore = 0.0;
-    };
-
-    StepCounter stepCounter;
+    ReadHead readHead;                        // pitch, glide, bend and read position
+    StepSchedule stepSchedule;                // steps due before each sample
     float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
     uint32_t stepsSinceRescale = 0;
 
@@ -280,55 +198,59 @@ private:
         float samples[renderChunk];
     };
 
-    /** The envelope, filter and placement of a voice over a span, held in locals while it runs. */
-    struct Shaper
+    /** What follows a raw sample, held in locals while a span runs: the envelope, the filter
+        whose cutoff follows it, and the placement by read position.
+    */
+    struct Tail
     {
-        float attack, decay, release, sustain;
-        float filterFrequency, filterRange, lowestCutoff, nyquistBound, resonance, rate, gain, envelopeAmount;
-        bool cutoffMoves;
-        const float* gains;
-        const float* shape;
-        int stage;
-        float level;
-        LowPassFilter filter;
-        float madeForCutoff, madeForResonance, madeForRate;
+        Envelope envelope;
+        CutoffTracking cutoff;
+        StereoPlacement placement;
+        float gain;     // the note's velocity gain
 
-        /** The filtered sample for one raw sample, advancing the envelope. */
-        inline float next (float sample, bool firstOfChunk) noexcept;
-
-        /** Takes a filter frequency (Hz) for the samples from now on. */
-        void followFrequency (float frequency) noexcept
+        /** Adds `sample`, read at `at` grid points, to `left` and `right` through the envelope,
+            filter and placement, advancing them; while `gliding`, with the filter frequency and
+            stereoize at `index` of `glides`. The filter is retuned where `firstOfRun`.
+        */
+        template <bool gliding>
+        inline void add (float sample, float at, const Glides* glides, int index, bool firstOfRun, float& left, float& right) noexcept
         {
-            filterFrequency = frequency;
-            filterRange = envelopeAmount * frequency;
-            lowestCutoff = frequency * 0.25f;
-        }
+            float gainLeft, gainRight;
 
-        /** The left and right gains of a sample read at `at`, for stereoize `amount` (0 ... 1). */
-        void placement (float at, float amount, float& left, float& right) const noexcept
-        {
-            const auto spread = -0.5f * amount;
-            left = 1.0f + spread * shape[(int) at];
-            right = 1.0f + spread * shape[(size_t) (int) (127.0f - at)];
+            if constexpr (gliding)
+            {
+                cutoff.follow (glides->filterFrequency[index]);
+                placement.gliding (at, glides->stereoize[index], gainLeft, gainRight);
+            }
+            else
+            {
+                placement.fixed (at, gainLeft, gainRight);
+            }
+
+            // The sample takes the level it is reached at; the cutoff the level after it.
+            const auto x = envelope.level * gain * sample;
+            envelope.next();
+            const auto y = cutoff.next (x, envelope.level, envelope.sustain, gliding || firstOfRun);
+            left += gainLeft * y;
+            right += gainRight * y;
         }
     };
 
-    bool beginSpan (Shaper& shaper);
+    bool beginSpan (Tail& tail);
     void prepareChunk (Chunk& chunk, int count);
     template <bool gliding>
-    void renderSteppingSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void renderBandLimitedSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void shapeAndPlace (Shaper& shaper, const float* samples, const float* positions, int count,
+    void renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void renderBandLimitedSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
                         float* left, float* right, const Glides* glides, int glideIndex) noexcept;
-    void renderSpectralSpan (Shaper& shaper, float* left, float* right, int start, int end, const Glides* glides);
-    void endSpan (const Shaper& shaper);
+    void renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    void endSpan (const Tail& tail);
 
     struct Cursor;
-    template <uint32_t sampleType>
+    template <SampleType sampleType>
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
-    bool updateHarmonics (float frequency) noexcept;
     void startBandLimitedSegment (bool fromScratch) noexcept;
     void settleSegmentSteps() noexcept;
     void enterSpectralForm() noexcept;
@@ -339,27 +261,18 @@ private:
 
 
     // The filter and what its coefficients were made for.
-    LowPassFilter filter;
-    float filterCutoff = -1.0f;
-    float filterResonance = -1.0f;
-    float filterSampleRate = -1.0f;
+    CutoffTracking cutoffTracking;
 
-    // Stepping form: the converted samples, with entry 128 repeating entry 0 for the wrap.
-    std::array<float, 129> table {};
+    // Stepping form: the converted samples, with entry Grid::size repeating entry 0 for the wrap.
+    std::array<float, Grid::size + 1> table {};
     bool tableCurrent = false;
-    uint32_t tableSampleType = 0;
+    SampleType tableSampleType = SampleType::real;
 
     // Anti-aliased playback: the converted wave band-limited for the pitch it was built for.
     // Stepping form reads the current table; spectral form crossfades over each segment from the
     // wave at the segment's start to the wave at its end, one segment late.
-    static constexpr int bandLimitedSegment = 64;
-    std::array<BandLimitedTable, 2> bandLimitedTables;
-    int currentBandLimited = 0;
-    int wantedHarmonics = BandLimitedTable::highestHarmonic;
-    float harmonicsForFrequency = -1.0f;      // Hz, the played frequency wantedHarmonics is for
-    bool tableBandLimited = false;            // the tables follow the wave
-    int segmentSample = 0;                    // samples into the spectral segment
-    uint64_t segmentSteps = 0;                // steps taken in it and not yet applied to spectralWave
+    BandLimitedPlayback bandLimited;
+    bool tableBandLimited = false;            // the band-limited tables follow the wave
 
     // Spectral form: the wave as coefficients under `spectralOperator`.
     const SpectralOperator* spectralOperator = nullptr;

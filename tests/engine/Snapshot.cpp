@@ -39,7 +39,7 @@ TEST_F (SnapshotTest, DefaultsAt44100)
     EXPECT_EQ (p.samplesPerTimestep, 105.0f);
     EXPECT_EQ (p.timestep, 0.1f);
     EXPECT_EQ (p.preStartTimesteps, 0u);
-    EXPECT_EQ (p.sampleType, 2u);
+    EXPECT_EQ (p.sampleType, SampleType::squaredMagnitude);
     EXPECT_TRUE (p.schroedinger);
     EXPECT_FALSE (p.fft);
     EXPECT_FLOAT_EQ (p.reverbMix, 0.15f);
@@ -123,41 +123,4 @@ TEST_F (SnapshotTest, SimulationTiming)
     setParameter (processor, "Simulated sec / Real sec", 0.0f);
     p = snapshotAt (48000.0f);
     EXPECT_TRUE (std::isinf (p.samplesPerTimestep));
-}
-
-TEST (SampleConverter, ChoosesBySampleType)
-{
-    constexpr auto inf = std::numeric_limits<float>::infinity();
-    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
-
-    struct Case
-    {
-        uint32_t sampleType;
-        std::complex<float> z;
-        float expected;
-    };
-
-    const Case cases[] = {
-        { 0, { 3.0f, 4.0f }, 3.0f },
-        { 1, { 3.0f, 4.0f }, 4.0f },
-        { 2, { 3.0f, 4.0f }, 25.0f },
-        { 2, { inf, nan }, inf },
-        { 2, { nan, -inf }, inf },
-        { 2, { -inf, 0.0f }, inf },
-        { 3, { 3.0f, 4.0f }, 0.0f },
-        { 99, { nan, inf }, 0.0f },
-    };
-
-    for (const auto& c : cases)
-    {
-        Snapshot p;
-        p.sampleType = c.sampleType;
-        EXPECT_EQ (p.getSampleConverter() (c.z), c.expected) << "sample type " << c.sampleType;
-    }
-
-    Snapshot p;
-    p.sampleType = 1;
-    const auto imaginary = p.getSampleConverter();
-    p.sampleType = 0;
-    EXPECT_EQ (imaginary ({ 3.0f, 4.0f }), 4.0f);
 }

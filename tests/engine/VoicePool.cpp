@@ -282,7 +282,7 @@ TEST (VoiceManager, RenderAddsVoicesToTheSpanThatTheBusScales)
 {
     Engine e (2);
     e.snapshot.waveType = 6;
-    e.snapshot.sampleType = 0;
+    e.snapshot.sampleType = SampleType::real;
     e.apply (Action::press, 60);
 
     juce::AudioBuffer<float> buffer (2, 16);
@@ -298,7 +298,7 @@ TEST (VoiceManager, RenderAddsVoicesToTheSpanThatTheBusScales)
 
     Engine half (2);
     half.snapshot.waveType = 6;
-    half.snapshot.sampleType = 0;
+    half.snapshot.sampleType = SampleType::real;
     half.apply (Action::press, 60);
     MasterBus bus;
     bus.prepare (48000.0f);
@@ -332,14 +332,14 @@ TEST (VoiceManager, PitchWheelBendsEveryVoiceWithinTheRange)
         e.snapshot.pitchBendRange = c.range;
         e.apply (Action::press, 60);
         auto& sounding = e.voicePool.voices[0];
-        const auto unbent = sounding.readIncrement;
+        const auto unbent = sounding.readHead.increment;
 
         e.voicePool.setPitchWheel (c.wheel);
-        EXPECT_NEAR (sounding.readIncrement / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
+        EXPECT_NEAR (sounding.readHead.increment / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
 
         e.apply (Action::press, 60 + 12);
-        EXPECT_NEAR (e.voicePool.voices[1].readIncrement / (2.0 * unbent), c.ratio, 1.0e-6);
-        EXPECT_EQ (e.voicePool.voices[3].pitchBend, sounding.pitchBend);
+        EXPECT_NEAR (e.voicePool.voices[1].readHead.increment / (2.0 * unbent), c.ratio, 1.0e-6);
+        EXPECT_EQ (e.voicePool.voices[3].readHead.bend, sounding.readHead.bend);
     }
 }
 
@@ -350,9 +350,9 @@ TEST (VoiceManager, BendFollowsTheRangeAtTheNextBlock)
     e.snapshot.pitchBendRange = 2.0f;
     e.voicePool.setPitchWheel (16383);
     e.snapshot.pitchBendRange = 12.0f;
-    EXPECT_NEAR (e.voicePool.voices[0].pitchBend, 1.122462f, 1.0e-6f);
+    EXPECT_NEAR (e.voicePool.voices[0].readHead.bend, 1.122462f, 1.0e-6f);
     e.voicePool.followSnapshot();
-    EXPECT_FLOAT_EQ (e.voicePool.voices[0].pitchBend, 2.0f);
+    EXPECT_FLOAT_EQ (e.voicePool.voices[0].readHead.bend, 2.0f);
 }
 
 TEST (VoiceManager, AllSoundOffSilencesEveryVoice)
@@ -378,6 +378,36 @@ TEST (VoiceManager, AllSoundOffSilencesEveryVoice)
     EXPECT_EQ (e.voicePool.voices[0].envelopeState, Attack);
 }
 
+// The display reads the wave of the voice the pool shows: nothing while none is shown, an empty
+// wave while the shown voice has not rendered yet or has fallen silent, else the wave as of its
+// last span, which is the voice's own.
+TEST (VoiceManager, TheDisplayedWaveIsTheShownVoicesWave)
+{
+    Engine e (2);
+    std::vector<std::complex<float>> wave { 1.0f };
+    EXPECT_FALSE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_EQ (wave.size(), 1u) << "left as it was";
+
+    e.apply (Action::press, 60);
+    EXPECT_TRUE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_TRUE (wave.empty()) << "nothing rendered yet";
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    e.voicePool.render (buffer, 0, 64);
+    ASSERT_TRUE (e.voicePool.readDisplayedWave (wave));
+    ASSERT_EQ (wave.size(), (size_t) Grid::size);
+    auto& shown = const_cast<Voice&> (e.voicePool.voices[0]);
+    EXPECT_EQ (wave, shown.currentWave());
+
+    shown.silence();
+    EXPECT_TRUE (e.voicePool.readDisplayedWave (wave));
+    EXPECT_TRUE (wave.empty()) << "the shown voice fell silent";
+
+    e.voicePool.allSoundOff();
+    EXPECT_FALSE (e.voicePool.readDisplayedWave (wave));
+}
+
 TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
 {
     Engine e (2);
@@ -385,13 +415,13 @@ TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
     e.apply (Action::press, 60);
     e.apply (Action::release, 60);
     e.voicePool.setPitchWheel (0);
-    ASSERT_NE (e.voicePool.voices[0].pitchBend, 1.0f);
+    ASSERT_NE (e.voicePool.voices[0].readHead.bend, 1.0f);
 
     e.voicePool.resetAllControllers();
 
     EXPECT_FALSE (e.voicePool.sustainPedalDown);
     EXPECT_EQ (e.voices()[0], "60R");
-    EXPECT_EQ (e.voicePool.voices[0].pitchBend, 1.0f);
+    EXPECT_EQ (e.voicePool.voices[0].readHead.bend, 1.0f);
 }
 
 //==============================================================================
@@ -436,7 +466,7 @@ public:
 
         for (int i = 0; i < count; ++i)
         {
-            positions.push_back (voice.readPosition);
+            positions.push_back (voice.readHead.position);
             sample.clear();
             processor.voicePool.render (sample, 0, 1, processor.bus.gainGlideSamples());
             processor.bus.applyGain (sample, 0, 1);

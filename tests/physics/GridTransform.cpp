@@ -2,6 +2,8 @@
 
 #include "voice/Voice.h"
 
+#include "support/ReferenceTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@ TEST (GridTransform, MatchesTheReferenceTransform)
     for (int i = 0; i < N; ++i)
         wave[(size_t) i] = { std::sin (0.37f * (float) i) + 0.1f, std::cos (1.3f * (float) (i * i % 17)) };
 
-    const auto expected = Voice::fft (wave, true);
+    const auto expected = referenceTransform (wave, true);
     float re[N], im[N];
     for (int i = 0; i < N; ++i)
     {
@@ -51,7 +53,7 @@ TEST (GridTransform, MatchesTheReferenceTransform)
         im[i] = wave[(size_t) i].imag();
     }
 
-    const auto backwardReference = Voice::fft (wave, false);
+    const auto backwardReference = referenceTransform (wave, false);
     GridTransform::backwardToBitReversed (re, im, sr, si);
     for (int k = 0; k < N; ++k)
     {
@@ -71,7 +73,7 @@ TEST (GridTransform, MatchesTheReferenceTransform)
     {
         auto unitary = wave;
         GridTransform::unitary (unitary.data(), forward);
-        const auto reference = Voice::fft (wave, forward);
+        const auto reference = referenceTransform (wave, forward);
         for (int k = 0; k < N; ++k)
             EXPECT_LT (std::abs (unitary[(size_t) k] - reference[(size_t) k]), 2.0e-6f) << k;
     }

@@ -604,7 +604,7 @@ TEST_F (BlockTest, FewerThanTwoChannelsHandleTheEventsWithoutSound)
         ASSERT_EQ (engine.activeVoices.size(), 1u) << where;
         const auto* held = engine.activeVoices[0];
         EXPECT_EQ (held->note, 64) << where;
-        EXPECT_FLOAT_EQ (held->pitchBend, fullBend) << where;
+        EXPECT_FLOAT_EQ (held->readHead.bend, fullBend) << where;
         EXPECT_TRUE (engine.sustainPedalDown) << where;
 
         // The next stereo block sounds the held note.
@@ -661,7 +661,7 @@ TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
     const auto bent = block ({ { 0, on (60) }, { 100, juce::MidiMessage::pitchWheel (1, 16383) } });
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ (bent.getSample (0, i), unbent.getSample (0, i)) << i;
-    EXPECT_NEAR (processor.voicePool.voices[0].pitchBend, 1.122462f, 1.0e-6f);
+    EXPECT_NEAR (processor.voicePool.voices[0].readHead.bend, 1.122462f, 1.0e-6f);
     EXPECT_FALSE (identical (bent, unbent));
 
     // All Sound Off at sample 100: nothing from there, the reverb's tail included.
@@ -675,7 +675,7 @@ TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
     // Reset All Controllers: the pedal goes up, the wheel back to its centre.
     block ({ { 0, controller (64, 127) }, { 1, juce::MidiMessage::pitchWheel (1, 0) }, { 2, controller (121, 0) } });
     EXPECT_FALSE (processor.voicePool.sustainPedalDown);
-    EXPECT_EQ (processor.voicePool.voices[0].pitchBend, 1.0f);
+    EXPECT_EQ (processor.voicePool.voices[0].readHead.bend, 1.0f);
 }
 
 // Turning the reverb down to 0 keeps the level: it dropped by 6 dB there.

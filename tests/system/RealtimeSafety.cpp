@@ -235,9 +235,8 @@ private:
 
         while (running.load())
         {
-            if (const auto* voice = engine.getDisplayedVoice())
-                if (voice->envelopeState != Idle && voice->readPublishedWave (wave))
-                    ++reads;
+            if (engine.readDisplayedWave (wave) && ! wave.empty())
+                ++reads;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }

@@ -91,9 +91,9 @@ VoiceRender play (const Case& c)
         if (n >= first && c.motion == Motion::bend)
             voice.setPitchBend ((float) std::exp2 (c.bendSemitones * (n - first) / (measured * c.rate) / 12.0));
 
-        r.position[(size_t) n] = voice.readPosition;
+        r.position[(size_t) n] = voice.readHead.position;
         voice.renderSamples (r.left.data(), r.right.data(), n, n + 1);
-        r.increment[(size_t) n] = voice.readIncrement;
+        r.increment[(size_t) n] = voice.readHead.increment;
 
         if (n >= first)
         {

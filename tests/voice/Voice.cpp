@@ -4,6 +4,8 @@
 #include "physics/SpectralOperator.h"
 #include "physics/InitialShapes.h"
 
+#include "support/ReferenceTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,14 +151,14 @@ protected:
 //==============================================================================
 TEST (Solver, ForwardTransformOfOnes)
 {
-    const auto transformed = Voice::fft (Wave (128, 1.0f), true);
+    const auto transformed = referenceTransform (Wave (128, 1.0f), true);
     EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
     EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
 
     for (size_t k = 1; k < transformed.size(); ++k)
         EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
 
-    EXPECT_LT (maximumDifference (Voice::fft (transformed, false), Wave (128, 1.0f)), 1.0e-6);
+    EXPECT_LT (maximumDifference (referenceTransform (transformed, false), Wave (128, 1.0f)), 1.0e-6);
 }
 
 TEST (Solver, TransformSignConvention)
@@ -164,10 +166,10 @@ TEST (Solver, TransformSignConvention)
     // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
     Wave spike (128);
     spike[1] = 1.0f;
-    const auto forward = Voice::fft (spike, true);
+    const auto forward = referenceTransform (spike, true);
     EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
     EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
-    EXPECT_NEAR (Voice::fft (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
+    EXPECT_NEAR (referenceTransform (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
 }
 
 TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
@@ -180,7 +182,7 @@ TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
         voice.inMomentumSpace = momentum;
 
         if (momentum)
-            voice.waveFunction = Voice::fft (voice.waveFunction, true);
+            voice.waveFunction = referenceTransform (voice.waveFunction, true);
 
         const auto initial = voice.waveFunction;
         const auto before = norm (voice.waveFunction);
@@ -212,7 +214,7 @@ TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
 
 TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
 {
-    voice.waveFunction = Voice::fft (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
+    voice.waveFunction = referenceTransform (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
     voice.inMomentumSpace = true;
     const auto initial = voice.waveFunction;
     voice.doTimestep (0.1f);
@@ -233,7 +235,7 @@ TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
 
     Voice momentumVoice (&snapshot);
     voice.waveFunction = start;
-    momentumVoice.waveFunction = Voice::fft (start, true);
+    momentumVoice.waveFunction = referenceTransform (start, true);
     momentumVoice.inMomentumSpace = true;
 
     for (int step = 0; step < 10; ++step)
@@ -242,80 +244,7 @@ TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
         momentumVoice.doTimestep (0.1f);
     }
 
-    EXPECT_LT (maximumDifference (Voice::fft (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
-}
-
-//==============================================================================
-TEST (StepSchedule, StepsPerSampleFromAZeroAccumulator)
-{
-    struct Case
-    {
-        double samplesPerStep;
-        std::vector<int> steps; // for the samples after the one that takes the setting
-    };
-
-    const Case cases[] = {
-        { 0.30000001192092896, { 4, 3, 3, 4, 3, 3, 4, 3, 3, 4 } },
-        { 1.0, { 1, 1, 1, 1, 1 } },
-        { 0.99000000953674316, { 2, 1, 1, 1, 1, 1 } },
-        { 2.5, { 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1 } },
-        { HUGE_VAL, { 0, 0, 0, 0 } },
-    };
-
-    for (const auto& c : cases)
-    {
-        Voice voice;
-        EXPECT_EQ (voice.stepsDueForNextSample (c.samplesPerStep, true), 0) << "a new setting runs no step";
-
-        std::vector<int> steps;
-        for (size_t i = 0; i < c.steps.size(); ++i)
-            steps.push_back (voice.stepsDueForNextSample (c.samplesPerStep, true));
-
-        EXPECT_EQ (steps, c.steps) << "samples per step " << c.samplesPerStep;
-    }
-}
-
-TEST (StepSchedule, CarriesAndAverages)
-{
-    Voice voice;
-    voice.stepsDueForNextSample (0.30000001192092896, true);
-    auto total = 0;
-    for (int i = 0; i < 10; ++i)
-        total += voice.stepsDueForNextSample (0.30000001192092896, true);
-    EXPECT_EQ (total, 34);
-    EXPECT_NEAR (voice.stepAccumulator, 0.2, 1.0e-5);
-
-    Voice slow;
-    slow.stepsDueForNextSample (105.0, true);
-    std::vector<int> stepSamples;
-    for (int sample = 1; sample <= 320; ++sample)
-        if (slow.stepsDueForNextSample (105.0, true) > 0)
-            stepSamples.push_back (sample);
-    EXPECT_EQ (stepSamples, (std::vector<int> { 105, 210, 315 }));
-
-    Voice nearlyOne;
-    nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
-    total = 0;
-    for (int i = 0; i < 9900; ++i)
-        total += nearlyOne.stepsDueForNextSample (0.99000000953674316, true);
-    EXPECT_NEAR (total, 10000, 1);
-}
-
-TEST (StepSchedule, SwitchedOffOrChangedSetting)
-{
-    Voice voice;
-    voice.stepsDueForNextSample (2.0, true);
-    voice.stepsDueForNextSample (2.0, true);
-    EXPECT_EQ (voice.stepAccumulator, 1.0);
-
-    EXPECT_EQ (voice.stepsDueForNextSample (2.0, false), 0);
-    EXPECT_EQ (voice.stepAccumulator, 1.0);
-
-    EXPECT_EQ (voice.stepsDueForNextSample (3.0, true), 0);
-    EXPECT_EQ (voice.stepAccumulator, 0.0);
-
-    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
-    EXPECT_EQ (voice.stepsDueForNextSample (std::nan (""), true), 0);
+    EXPECT_LT (maximumDifference (referenceTransform (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
 }
 
 //==============================================================================
@@ -323,23 +252,23 @@ TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
 {
     snapshot.portamento = 1.0f;
     voice.noteOn (69, 100);
-    EXPECT_EQ (voice.currentFrequency, 440.0f);
-    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 440.0f);
+    EXPECT_EQ (voice.readHead.frequency, 440.0f);
+    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 440.0f);
     render (10);
-    EXPECT_EQ (voice.currentFrequency, 440.0f);
+    EXPECT_EQ (voice.readHead.frequency, 440.0f);
 
     voice.noteOn (81, 100);
-    EXPECT_EQ (voice.targetFrequency, 880.0f);
-    EXPECT_EQ (voice.startFrequency, 440.0f);
+    EXPECT_EQ (voice.readHead.target, 880.0f);
+    EXPECT_EQ (voice.readHead.glideStart, 440.0f);
     render (1);
-    EXPECT_FLOAT_EQ (voice.currentFrequency, 440.0f + 440.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (voice.readHead.frequency, 440.0f + 440.0f / 48000.0f);
 
     auto samples = 1;
-    for (; voice.currentFrequency != 880.0f && samples < 60000; ++samples)
+    for (; voice.readHead.frequency != 880.0f && samples < 60000; ++samples)
         render (1);
 
     EXPECT_NEAR (samples, 48000, 100);
-    EXPECT_EQ (voice.readIncrement, (128.0f / 48000.0f) * 880.0f);
+    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 880.0f);
 }
 
 TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
@@ -348,9 +277,9 @@ TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
     voice.noteOn (60, 100);
     render (5);
     voice.noteOn (72, 100);
-    EXPECT_NE (voice.currentFrequency, voice.targetFrequency);
+    EXPECT_NE (voice.readHead.frequency, voice.readHead.target);
     render (1);
-    EXPECT_EQ (voice.currentFrequency, voice.targetFrequency);
+    EXPECT_EQ (voice.readHead.frequency, voice.readHead.target);
 }
 
 // The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
@@ -373,17 +302,17 @@ TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
         auto samplesMovingBack = 0;
         for (int i = 0; i < 30; ++i)
         {
-            gliding.readPosition = 1.0f;     // a step back of more than one point leaves [0, 128)
+            gliding.readHead.position = 1.0f;     // a step back of more than one point leaves [0, 128)
             float sampleLeft = 0.0f, sampleRight = 0.0f;
             gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
 
-            samplesMovingBack += gliding.readIncrement < -1.0f ? 1 : 0;
-            EXPECT_TRUE (gliding.readPosition >= 0.0f && gliding.readPosition < 128.0f) << gliding.readPosition;
+            samplesMovingBack += gliding.readHead.increment < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.readHead.position >= 0.0f && gliding.readHead.position < 128.0f) << gliding.readHead.position;
             EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
         }
 
         EXPECT_EQ (samplesMovingBack, 1);
-        EXPECT_EQ (gliding.currentFrequency, gliding.targetFrequency);
+        EXPECT_EQ (gliding.readHead.frequency, gliding.readHead.target);
     }
 }
 
@@ -431,20 +360,20 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     snapshot.release = 0.9f;
     voice.noteOn (60, 127);
     render (100);
-    voice.envelopeState = Release;
+    voice.release();
 
     // The release ends inside this span; the voice still runs to the span's end.
-    auto expectedPosition = voice.readPosition;
+    auto expectedPosition = voice.readHead.position;
     for (int i = 0; i < 1000; ++i)
-        expectedPosition = std::fmod (voice.readIncrement + expectedPosition, 128.0f);
+        expectedPosition = std::fmod (voice.readHead.increment + expectedPosition, 128.0f);
     render (1000);
     EXPECT_EQ (voice.envelopeState, Idle);
     EXPECT_EQ (voice.envelopeLevel, 0.0f);
-    EXPECT_EQ (voice.readPosition, expectedPosition);
+    EXPECT_EQ (voice.readHead.position, expectedPosition);
 
-    const auto position = voice.readPosition;
+    const auto position = voice.readHead.position;
     render (100);
-    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_EQ (voice.readHead.position, position);
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
 }
 
@@ -485,7 +414,7 @@ TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 
 TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
 {
-    snapshot.sampleType = 0;
+    snapshot.sampleType = SampleType::real;
     snapshot.antiAliasing = false;
     for (size_t n = 0; n < 128; ++n)
         snapshot.stereoGains[n] = (float) n + 1.0f;
@@ -493,7 +422,7 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     voice.waveFunction = Wave (128, 0.0f);
     voice.waveFunction[127] = 2.0f;
     voice.waveFunction[0] = 4.0f;
-    voice.readPosition = 127.5f;
+    voice.readHead.position = 127.5f;
     voice.envelopeLevel = 0.5f;
     voice.envelopeState = Sustain;
     snapshot.sustain = 0.5f;
@@ -519,15 +448,15 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
 
     voice.noteOn (60, 127);
     EXPECT_TRUE (voice.inMomentumSpace);
-    EXPECT_LT (maximumDifference (voice.waveFunction, Voice::fft (reference.waveFunction, true)), 1.0e-6);
-    EXPECT_EQ (voice.readPosition, 0.0f);
+    EXPECT_LT (maximumDifference (voice.waveFunction, referenceTransform (reference.waveFunction, true)), 1.0e-6);
+    EXPECT_EQ (voice.readHead.position, 0.0f);
 
     render (50);
     const auto sounding = voice.waveFunction;
-    const auto position = voice.readPosition;
+    const auto position = voice.readHead.position;
     voice.noteOn (64, 127);
     EXPECT_EQ (voice.waveFunction, sounding);
-    EXPECT_EQ (voice.readPosition, position);
+    EXPECT_EQ (voice.readHead.position, position);
 }
 
 // What the display reads is the voice's wave as of the end of the span it rendered last, in the
@@ -629,7 +558,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                 {
                     auto snapshot = defaultSnapshot();
                     snapshot.waveType = WaveType::Square;
-                    snapshot.sampleType = 0;           // the square itself, DC and all, read straight
+                    snapshot.sampleType = SampleType::real;           // the square itself, DC and all, read straight
                     snapshot.antiAliasing = false;
                     snapshot.filterFrequency = cutoff;
                     snapshot.filterResonance = resonance;
@@ -650,7 +579,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                         for (size_t start = 0; start < left.size(); start += 256)
                         {
                             if (start == left.size() / 2)
-                                voice.envelopeState = Release;
+                                voice.release();
 
                             const auto end = std::min (left.size(), start + 256);
                             voice.renderSamples (left.data(), right.data(), (int) start, (int) end);
