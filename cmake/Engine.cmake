@@ -27,6 +27,7 @@ vornelo_add_binary_data (vornelo_presets
 # (lock-free hand-overs, lists), physics (the grid and its solver), voice, engine (the pool and
 # its bus), plugin (the processor the host talks to). The editor is a library of its own.
 add_library (vornelo_engine STATIC
+    source/common/FaultCounter.cpp
     source/common/WaveMailbox.cpp
     source/physics/GridTransform.cpp
     source/physics/InitialShapes.cpp
@@ -38,7 +39,6 @@ add_library (vornelo_engine STATIC
     source/voice/BandLimitedTable.cpp
     source/voice/SampleType.cpp
     source/voice/Voice.cpp
-    source/engine/FaultCounter.cpp
     source/engine/MasterBus.cpp
     source/engine/Snapshot.cpp
     source/engine/VoicePool.cpp

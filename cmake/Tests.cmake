@@ -5,6 +5,7 @@ include (GoogleTest)
 
 add_executable (vornelo_tests
     tests/support/main.cpp
+    tests/common/FaultCounter.cpp
     tests/common/Lists.cpp
     tests/common/TripleBuffer.cpp
     tests/common/WaveMailbox.cpp
@@ -22,7 +23,6 @@ add_executable (vornelo_tests
     tests/voice/StepSchedule.cpp
     tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
-    tests/engine/FaultCounter.cpp
     tests/engine/LinearGlide.cpp
     tests/engine/MasterBus.cpp
     tests/engine/OutputSafety.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FaultCounter.h"
+#include "common/FaultCounter.h"
 #include "engine/LinearGlide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FaultCounter.h"
+#include "common/FaultCounter.h"
 #include "engine/LinearGlide.h"
 #include "engine/MasterBus.h"
 #include "common/Lists.h"

@@ -1,6 +1,6 @@
 #include "voice/Voice.h"
 
-#include "engine/FaultCounter.h"
+#include "common/FaultCounter.h"
 #include "physics/GridTransform.h"
 #include "physics/SplitStep.h"
 #include "common/Vectorised.h"
@@ -45,7 +45,7 @@ struct Voice::SpectralReadout
 };
 
 //==============================================================================
-Voice::Voice (const Snapshot* snapshot, FaultCounter* faultCounter)
+Voice::Voice (const VoiceSettings* snapshot, FaultCounter* faultCounter)
     : waveFunction ((size_t) gridSize),
       snapshot (snapshot),
       publishedWave (std::make_shared<WaveMailbox> ((size_t) Grid::size)),

@@ -8,7 +8,7 @@
 #include "voice/ReadHead.h"
 #include "voice/StepSchedule.h"
 #include "voice/StereoPlacement.h"
-#include "engine/Snapshot.h"
+#include "voice/VoiceSettings.h"
 #include "physics/SpectralOperator.h"
 #include "physics/SpectralWave.h"
 #include "common/RelaxedAtomic.h"
@@ -52,7 +52,7 @@ public:
     /** A voice playing with the settings of `snapshot`; a filter state that stops being
         finite is counted in `faults`, if given.
     */
-    explicit Voice (const Snapshot* snapshot, FaultCounter* faults = nullptr);
+    explicit Voice (const VoiceSettings* snapshot, FaultCounter* faults = nullptr);
 
     /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
     void reset() noexcept;
@@ -176,7 +176,7 @@ public:
     int note = -1;
     std::vector<std::complex<float>> waveFunction;
     float sampleRate = 0.0f;                  // Hz
-    const Snapshot* snapshot = nullptr;
+    const VoiceSettings* snapshot = nullptr;
     bool inMomentumSpace = false;
     RelaxedAtomic<int> envelopeState { Idle };
     float envelopeLevel = 0.0f;               // 0 ... 1

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FaultCounter.h"
+#include "common/FaultCounter.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "engine/FaultCounter.h"
+#include "common/FaultCounter.h"
 
 #include <cmath>
 
