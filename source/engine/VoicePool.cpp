@@ -349,7 +349,7 @@ VoicePool::Activity VoicePool::getActivity() const noexcept
         const auto& voice = voices[i].getActivity();
         total.steppingSpans += voice.steppingSpans;
         total.spectralSpans += voice.spectralSpans;
-        total.spectralPublishes += voice.spectralPublishes;
+        total.spectralPublishes += voices[i].getWave().getSpectralPublishes();
     }
 
     total.operatorsHandedOver = operators.operatorsHandedOver();

@@ -154,7 +154,7 @@ Wave renderVoice (Voice& voice, int samples)
     std::vector<float> left ((size_t) samples), right ((size_t) samples);
     voice.renderSamples (left.data(), right.data(), 0, samples);
     auto wave = voice.currentWave();
-    if (voice.inMomentumSpace)
+    if (voice.getWave().isInMomentumSpace())
         GridTransform::unitary (wave.data(), false);
     return wave;
 }
@@ -254,7 +254,7 @@ TEST (SpectralOperator, NormIsKeptForTenMillionStepsInBothForms)
         voice.sampleRate = 48000.0f;
         voice.useOperator (spectral ? &op : nullptr);
         voice.noteOn (60, 100);
-        const auto before = norm (voice.waveFunction);
+        const auto before = norm (voice.getWave().values());
 
         Wave wave;
 
@@ -266,7 +266,7 @@ TEST (SpectralOperator, NormIsKeptForTenMillionStepsInBothForms)
         {
             for (uint64_t s = 0; s < steps; ++s)
                 voice.doTimestep (snapshot.timestep);
-            wave = voice.waveFunction;
+            wave = voice.getWave().values();
         }
 
         EXPECT_EQ (voice.isSpectral(), spectral);

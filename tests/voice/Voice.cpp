@@ -5,56 +5,17 @@
 #include "physics/InitialShapes.h"
 
 #include "support/ReferenceTransform.h"
+#include "support/WaveHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 namespace
 {
-using Wave = std::vector<std::complex<float>>;
-
-double norm (const Wave& wave)
-{
-    return std::accumulate (wave.begin(), wave.end(), 0.0, [] (double sum, std::complex<float> z) { return sum + (double) std::norm (z); });
-}
-
-double maximumDifference (const Wave& a, const Wave& b)
-{
-    double difference = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        difference = std::max (difference, (double) std::abs (a[i] - b[i]));
-    return difference;
-}
-
 bool sameCoefficients (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
 {
     return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
-}
-
-/** The snapshot at the parameter defaults, then adjusted by each test. */
-Snapshot defaultSnapshot()
-{
-    VorneloAudioProcessor processor;
-    return processor.snapshot;
-}
-
-/** Shape `type` times `amount`, as a potential. */
-std::array<float, 128> scaledShape (unsigned long type, float shift, float scale, float amount)
-{
-    std::array<float, 128> values {};
-    InitialShapes::fill (type, shift, scale, values.data());
-    for (auto& v : values)
-        v *= amount;
-    return values;
-}
-
-/** Sets the snapshot's potential and the step phases made from it, as Snapshot::update does. */
-void usePotential (Snapshot& snapshot, const std::array<float, 128>& potential)
-{
-    snapshot.potential = potential;
-    snapshot.stepPhases.build (snapshot.potential, snapshot.timestep);
 }
 
 using ExactWave = std::vector<std::complex<double>>;
@@ -147,105 +108,6 @@ protected:
     std::vector<float> left, right;
 };
 } // namespace
-
-//==============================================================================
-TEST (Solver, ForwardTransformOfOnes)
-{
-    const auto transformed = referenceTransform (Wave (128, 1.0f), true);
-    EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
-    EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
-
-    for (size_t k = 1; k < transformed.size(); ++k)
-        EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
-
-    EXPECT_LT (maximumDifference (referenceTransform (transformed, false), Wave (128, 1.0f)), 1.0e-6);
-}
-
-TEST (Solver, TransformSignConvention)
-{
-    // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
-    Wave spike (128);
-    spike[1] = 1.0f;
-    const auto forward = referenceTransform (spike, true);
-    EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
-    EXPECT_NEAR (referenceTransform (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
-}
-
-TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
-{
-    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
-
-    for (const auto momentum : { false, true })
-    {
-        voice.waveFunction = InitialShapes::generate (0, -0.3f, 0.0f).to<std::complex<float>>().vector();
-        voice.inMomentumSpace = momentum;
-
-        if (momentum)
-            voice.waveFunction = referenceTransform (voice.waveFunction, true);
-
-        const auto initial = voice.waveFunction;
-        const auto before = norm (voice.waveFunction);
-
-        for (int step = 0; step < 1000; ++step)
-            voice.doTimestep (0.1f);
-
-        // Single-precision rounding, the 1/sqrt (128) of every transform included, drifts the
-        // norm by about 1.5e-4 over the thousand steps; taken back every 16th step, it stays
-        // within 3e-6 of where it started.
-        EXPECT_NEAR (norm (voice.waveFunction), before, before * 3.0e-6) << (momentum ? "momentum" : "position");
-        EXPECT_GT (maximumDifference (voice.waveFunction, initial), 0.01);
-        EXPECT_EQ (voice.inMomentumSpace, momentum);
-    }
-}
-
-TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
-{
-    voice.waveFunction = InitialShapes::generate (5, 0.1f, 0.2f).to<std::complex<float>>().vector();
-    const auto initial = voice.waveFunction;
-    voice.doTimestep (0.0f);
-    EXPECT_LT (maximumDifference (voice.waveFunction, initial), 1.0e-6);
-
-    voice.waveFunction = Wave (128, { 0.5f, -0.25f });
-    voice.normToKeep = -1.0f; // a new wave: the steps keep its own norm
-    voice.doTimestep (0.1f);
-    EXPECT_LT (maximumDifference (voice.waveFunction, Wave (128, { 0.5f, -0.25f })), 1.0e-6);
-}
-
-TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
-{
-    voice.waveFunction = referenceTransform (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
-    voice.inMomentumSpace = true;
-    const auto initial = voice.waveFunction;
-    voice.doTimestep (0.1f);
-
-    for (size_t q = 0; q < initial.size(); ++q)
-        EXPECT_NEAR (std::abs (voice.waveFunction[q]), std::abs (initial[q]), 1.0e-5f) << q;
-
-    // Wavenumber 1 turns by +dt (2 pi / 128)^2.
-    const auto expected = initial[1] * std::polar (1.0f, 0.1f * std::pow (6.2831855f / 128.0f, 2.0f));
-    EXPECT_NEAR (voice.waveFunction[1].real(), expected.real(), 1.0e-5f);
-    EXPECT_NEAR (voice.waveFunction[1].imag(), expected.imag(), 1.0e-5f);
-}
-
-TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
-{
-    usePotential (snapshot, scaledShape (4, 0.0f, 0.5f, 0.2f));
-    const auto start = InitialShapes::generate (1, 0.0f, 0.0f).to<std::complex<float>>().vector();
-
-    Voice momentumVoice (&snapshot);
-    voice.waveFunction = start;
-    momentumVoice.waveFunction = referenceTransform (start, true);
-    momentumVoice.inMomentumSpace = true;
-
-    for (int step = 0; step < 10; ++step)
-    {
-        voice.doTimestep (0.1f);
-        momentumVoice.doTimestep (0.1f);
-    }
-
-    EXPECT_LT (maximumDifference (referenceTransform (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
-}
 
 //==============================================================================
 TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
@@ -419,9 +281,10 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     for (size_t n = 0; n < 128; ++n)
         snapshot.stereoGains[n] = (float) n + 1.0f;
     voice.noteOn (60, 127);
-    voice.waveFunction = Wave (128, 0.0f);
-    voice.waveFunction[127] = 2.0f;
-    voice.waveFunction[0] = 4.0f;
+    Wave twoPoints (128, 0.0f);
+    twoPoints[127] = 2.0f;
+    twoPoints[0] = 4.0f;
+    voice.setWave (twoPoints, false);
     voice.readHead.position = 127.5f;
     voice.envelopeLevel = 0.5f;
     voice.envelopeState = Sustain;
@@ -441,21 +304,21 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
     snapshot.fft = true;
     snapshot.waveType = 2;
 
-    Voice reference (&snapshot);
-    reference.waveFunction = InitialShapes::generate (2, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    SimulatedWave reference (&snapshot);
+    reference.set (shapeWave (2, 0.0f, 0.0f), false);
     for (int i = 0; i < 5; ++i)
         reference.doTimestep (snapshot.timestep);
 
     voice.noteOn (60, 127);
-    EXPECT_TRUE (voice.inMomentumSpace);
-    EXPECT_LT (maximumDifference (voice.waveFunction, referenceTransform (reference.waveFunction, true)), 1.0e-6);
+    EXPECT_TRUE (voice.getWave().isInMomentumSpace());
+    EXPECT_LT (maximumDifference (voice.getWave().values(), referenceTransform (reference.values(), true)), 1.0e-6);
     EXPECT_EQ (voice.readHead.position, 0.0f);
 
     render (50);
-    const auto sounding = voice.waveFunction;
+    const auto sounding = voice.getWave().values();
     const auto position = voice.readHead.position;
     voice.noteOn (64, 127);
-    EXPECT_EQ (voice.waveFunction, sounding);
+    EXPECT_EQ (voice.getWave().values(), sounding);
     EXPECT_EQ (voice.readHead.position, position);
 }
 
