@@ -17,9 +17,10 @@ crossings=(
     # The plug-in's entry point attaches the editor; it is built into the plug-in targets only,
     # never into the engine library.
     "source/plugin/PluginEntry.cpp editor/PluginEditor.h"
-    # A voice reads its settings from the engine's snapshot and counts its filter faults in the
-    # pool's counter.
+    # A voice and its wave read their settings from the engine's snapshot; the voice counts its
+    # filter faults in the pool's counter.
     "source/voice/Voice.h engine/Snapshot.h"
+    "source/voice/SimulatedWave.h engine/Snapshot.h"
     "source/voice/Voice.cpp engine/FaultCounter.h"
 )
 declare -A crossingSeen=()
