@@ -133,7 +133,7 @@ struct FftwTransforms
 std::unique_ptr<Voice> playingVoice (const Snapshot& snapshot, const SpectralOperator* op)
 {
     auto voice = std::make_unique<Voice> (&snapshot);
-    voice->sampleRate = 48000.0f;
+    voice->setSampleRate (48000.0f);
     voice->useOperator (op);
     voice->noteOn (60, 100);
     return voice;
@@ -222,7 +222,7 @@ static void voiceBlock (benchmark::State& state)
     snapshot.antiAliasing = state.range (2) != 0;
     const SpectralOperator op (keyOf (snapshot));
     Voice voice (&snapshot);
-    voice.sampleRate = 48000.0f;
+    voice.setSampleRate (48000.0f);
     voice.useOperator (&op);
     voice.noteOn (60, 100);
 
@@ -236,8 +236,8 @@ static void voiceBlock (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
         ++blocks;
 
-        if (voice.envelopeState == Sustain)
-            voice.envelopeState = Attack; // keep the envelope (and the filter) moving
+        if (voice.envelopeStage() == Sustain)
+            voice.setEnvelope (Attack, voice.getEnvelopeLevel()); // keep the envelope (and the filter) moving
     }
 
     state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (512.0 / 48000.0);
@@ -254,7 +254,7 @@ static void preStartNoteOn (benchmark::State& state)
                                           { "Potential Amount 1", 20.0f } });
     const SpectralOperator op (keyOf (snapshot));
     Voice voice (&snapshot);
-    voice.sampleRate = 48000.0f;
+    voice.setSampleRate (48000.0f);
     voice.useOperator (&op);
 
     SimulatedWave stepper (&snapshot);
@@ -262,7 +262,7 @@ static void preStartNoteOn (benchmark::State& state)
     float left = 0.0f, right = 0.0f;
 
     const auto timed = timeInTurns (state, [&] {
-        voice.envelopeState = Idle;
+        voice.setEnvelope (Idle, voice.getEnvelopeLevel());
         voice.noteOn (60, 100);
         voice.renderSamples (&left, &right, 0, 1);
         benchmark::DoNotOptimize (left);

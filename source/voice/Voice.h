@@ -35,9 +35,9 @@ class FaultCounter;
       interpolation needs are two row products, so a sample costs the same at any simulation
       speed.
 
-    Every member is written by the audio thread only. The display reads `envelopeState` (an
-    atomic) and takes its copy of the wave through `readPublishedWave`, which never blocks the
-    audio thread; the wave itself is not for other threads. Nothing here allocates after
+    Every member is written by the audio thread only. Other threads read the stage through
+    envelopeStage (an atomic) and take their copy of the wave through `readPublishedWave`, which
+    never blocks the audio thread; the wave itself is not for other threads. Nothing here allocates after
     construction.
 */
 class Voice
@@ -50,6 +50,10 @@ public:
         finite is counted in `faults`, if given.
     */
     explicit Voice (const Snapshot* snapshot, FaultCounter* faults = nullptr);
+
+    /** The output rate (Hz) the voice renders at; set before its first note. */
+    void setSampleRate (float hz) noexcept { sampleRate = hz; }
+    float getSampleRate() const noexcept { return sampleRate; }
 
     /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
     void reset() noexcept;
@@ -128,6 +132,33 @@ public:
     /** Any thread: the envelope has ended (or no note has started). */
     bool isSilent() const noexcept { return envelopeState == Idle; }
 
+    /** The MIDI note last started on this voice (it may be releasing or silent), -1 for none. */
+    int playingNote() const noexcept { return note; }
+
+    /** Any thread: the envelope's stage (EnvelopeState). */
+    int envelopeStage() const noexcept { return envelopeState; }
+
+    /** The envelope's level (0 ... 1) as of the end of the last span. */
+    float getEnvelopeLevel() const noexcept { return envelopeLevel; }
+
+    /** The note's gain from its velocity. */
+    float getVelocityGain() const noexcept { return velocityGain; }
+
+    /** Pitch, glide, bend and read position as of the end of the last span. */
+    const ReadHead& getReadHead() const noexcept { return readHead; }
+
+    /** Set-up for tests and benchmarks: the envelope at `stage` (EnvelopeState) and `level` from
+        the next sample on.
+    */
+    void setEnvelope (int stage, float level) noexcept
+    {
+        envelopeState = stage;
+        envelopeLevel = level;
+    }
+
+    /** Set-up for tests: the read position (grid points, 0 ... 128) of the next sample. */
+    void setReadPosition (float position) noexcept { readHead.position = position; }
+
     bool isSpectral() const noexcept { return wave.isSpectral(); }
     bool isWaitingForOperator() const noexcept { return wave.isWaitingForOperator(); }
 
@@ -162,6 +193,7 @@ public:
     */
     static constexpr double spectralBelowSamplesPerStep = 8.0;
 
+private:
     int note = -1;
     float sampleRate = 0.0f;                  // Hz
     const Snapshot* snapshot = nullptr;
@@ -171,7 +203,6 @@ public:
     ReadHead readHead;                        // pitch, glide, bend and read position
     StepSchedule stepSchedule;                // steps due before each sample
 
-private:
     /** Samples rendered in one pass of each stage. */
     static constexpr int renderChunk = 64;
 

@@ -482,7 +482,7 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
 
     // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
     // has moved on, at the end of its next block.
-    first->envelopeState = Idle;
+    first->silence();
     auto* second = engine.displayQueue[0];
     EXPECT_TRUE (display.chooseWave().empty());
     playBlocks ({}, 1);

@@ -93,7 +93,7 @@ protected:
     VoiceTest()
     {
         snapshot.potential.fill (0.0f);
-        voice.sampleRate = 48000.0f;
+        voice.setSampleRate (48000.0f);
     }
 
     void render (int samples)
@@ -114,23 +114,23 @@ TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
 {
     snapshot.portamento = 1.0f;
     voice.noteOn (69, 100);
-    EXPECT_EQ (voice.readHead.frequency, 440.0f);
-    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 440.0f);
+    EXPECT_EQ (voice.getReadHead().frequency, 440.0f);
+    EXPECT_EQ (voice.getReadHead().increment, (128.0f / 48000.0f) * 440.0f);
     render (10);
-    EXPECT_EQ (voice.readHead.frequency, 440.0f);
+    EXPECT_EQ (voice.getReadHead().frequency, 440.0f);
 
     voice.noteOn (81, 100);
-    EXPECT_EQ (voice.readHead.target, 880.0f);
-    EXPECT_EQ (voice.readHead.glideStart, 440.0f);
+    EXPECT_EQ (voice.getReadHead().target, 880.0f);
+    EXPECT_EQ (voice.getReadHead().glideStart, 440.0f);
     render (1);
-    EXPECT_FLOAT_EQ (voice.readHead.frequency, 440.0f + 440.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (voice.getReadHead().frequency, 440.0f + 440.0f / 48000.0f);
 
     auto samples = 1;
-    for (; voice.readHead.frequency != 880.0f && samples < 60000; ++samples)
+    for (; voice.getReadHead().frequency != 880.0f && samples < 60000; ++samples)
         render (1);
 
     EXPECT_NEAR (samples, 48000, 100);
-    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 880.0f);
+    EXPECT_EQ (voice.getReadHead().increment, (128.0f / 48000.0f) * 880.0f);
 }
 
 TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
@@ -139,9 +139,9 @@ TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
     voice.noteOn (60, 100);
     render (5);
     voice.noteOn (72, 100);
-    EXPECT_NE (voice.readHead.frequency, voice.readHead.target);
+    EXPECT_NE (voice.getReadHead().frequency, voice.getReadHead().target);
     render (1);
-    EXPECT_EQ (voice.readHead.frequency, voice.readHead.target);
+    EXPECT_EQ (voice.getReadHead().frequency, voice.getReadHead().target);
 }
 
 // The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
@@ -157,24 +157,24 @@ TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
         snapshot.portamento = 0.001f;
 
         Voice gliding { &snapshot };
-        gliding.sampleRate = 22050.0f;
+        gliding.setSampleRate (22050.0f);
         gliding.noteOn (127, 100);
         gliding.noteOn (0, 100);
 
         auto samplesMovingBack = 0;
         for (int i = 0; i < 30; ++i)
         {
-            gliding.readHead.position = 1.0f;     // a step back of more than one point leaves [0, 128)
+            gliding.setReadPosition (1.0f);     // a step back of more than one point leaves [0, 128)
             float sampleLeft = 0.0f, sampleRight = 0.0f;
             gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
 
-            samplesMovingBack += gliding.readHead.increment < -1.0f ? 1 : 0;
-            EXPECT_TRUE (gliding.readHead.position >= 0.0f && gliding.readHead.position < 128.0f) << gliding.readHead.position;
+            samplesMovingBack += gliding.getReadHead().increment < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.getReadHead().position >= 0.0f && gliding.getReadHead().position < 128.0f) << gliding.getReadHead().position;
             EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
         }
 
         EXPECT_EQ (samplesMovingBack, 1);
-        EXPECT_EQ (gliding.readHead.frequency, gliding.readHead.target);
+        EXPECT_EQ (gliding.getReadHead().frequency, gliding.getReadHead().target);
     }
 }
 
@@ -189,32 +189,32 @@ TEST_F (VoiceTest, VelocityGain)
     for (const auto& c : { Case { 127, 1.0f, 0.0f }, Case { 64, 0.3191f, 1.0e-4f }, Case { 0, 0.1f, 1.0e-7f } })
     {
         Voice fresh (&snapshot);
-        fresh.sampleRate = 48000.0f;
+        fresh.setSampleRate (48000.0f);
         fresh.noteOn (60, c.velocity);
-        EXPECT_NEAR (fresh.velocityGain, c.gain, c.tolerance) << c.velocity;
+        EXPECT_NEAR (fresh.getVelocityGain(), c.gain, c.tolerance) << c.velocity;
     }
 
     // A restart during the attack keeps the gain it started with.
     voice.noteOn (60, 127);
     voice.noteOn (60, 1);
-    EXPECT_EQ (voice.velocityGain, 1.0f);
+    EXPECT_EQ (voice.getVelocityGain(), 1.0f);
 }
 
 TEST_F (VoiceTest, EnvelopeStagesWithSustainAtOne)
 {
     snapshot.sustain = 1.0f;
     voice.noteOn (60, 127);
-    EXPECT_EQ (voice.envelopeState, Attack);
-    EXPECT_EQ (voice.envelopeLevel, 0.01f);
+    EXPECT_EQ (voice.envelopeStage(), Attack);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 0.01f);
 
-    while (voice.envelopeState == Attack)
+    while (voice.envelopeStage() == Attack)
         render (1);
 
-    EXPECT_EQ (voice.envelopeState, Decay);
-    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    EXPECT_EQ (voice.envelopeStage(), Decay);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 1.0f);
     render (1);
-    EXPECT_EQ (voice.envelopeState, Sustain);
-    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    EXPECT_EQ (voice.envelopeStage(), Sustain);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 1.0f);
 }
 
 TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
@@ -225,17 +225,17 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     voice.release();
 
     // The release ends inside this span; the voice still runs to the span's end.
-    auto expectedPosition = voice.readHead.position;
+    auto expectedPosition = voice.getReadHead().position;
     for (int i = 0; i < 1000; ++i)
-        expectedPosition = std::fmod (voice.readHead.increment + expectedPosition, 128.0f);
+        expectedPosition = std::fmod (voice.getReadHead().increment + expectedPosition, 128.0f);
     render (1000);
-    EXPECT_EQ (voice.envelopeState, Idle);
-    EXPECT_EQ (voice.envelopeLevel, 0.0f);
-    EXPECT_EQ (voice.readHead.position, expectedPosition);
+    EXPECT_EQ (voice.envelopeStage(), Idle);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 0.0f);
+    EXPECT_EQ (voice.getReadHead().position, expectedPosition);
 
-    const auto position = voice.readHead.position;
+    const auto position = voice.getReadHead().position;
     render (100);
-    EXPECT_EQ (voice.readHead.position, position);
+    EXPECT_EQ (voice.getReadHead().position, position);
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
 }
 
@@ -252,8 +252,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
 
     snapshot.filterFrequency = 20000.0f;
     snapshot.sustain = 0.0f;
-    voice.envelopeLevel = 1.0f;
-    voice.envelopeState = Sustain;
+    voice.setEnvelope (Sustain, 1.0f);
     render (1);
     const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
     EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), high));
@@ -262,7 +261,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
 TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 {
     // At 8 kHz a quarter of 20 kHz lies above Nyquist; a filter tuned there would blow up.
-    voice.sampleRate = 8000.0f;
+    voice.setSampleRate (8000.0f);
     voice.noteOn (60, 127);
     render (8000);
 
@@ -285,9 +284,8 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     twoPoints[127] = 2.0f;
     twoPoints[0] = 4.0f;
     voice.setWave (twoPoints, false);
-    voice.readHead.position = 127.5f;
-    voice.envelopeLevel = 0.5f;
-    voice.envelopeState = Sustain;
+    voice.setReadPosition (127.5f);
+    voice.setEnvelope (Sustain, 0.5f);
     snapshot.sustain = 0.5f;
 
     render (1);
@@ -312,14 +310,14 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
     voice.noteOn (60, 127);
     EXPECT_TRUE (voice.getWave().isInMomentumSpace());
     EXPECT_LT (maximumDifference (voice.getWave().values(), referenceTransform (reference.values(), true)), 1.0e-6);
-    EXPECT_EQ (voice.readHead.position, 0.0f);
+    EXPECT_EQ (voice.getReadHead().position, 0.0f);
 
     render (50);
     const auto sounding = voice.getWave().values();
-    const auto position = voice.readHead.position;
+    const auto position = voice.getReadHead().position;
     voice.noteOn (64, 127);
     EXPECT_EQ (voice.getWave().values(), sounding);
-    EXPECT_EQ (voice.readHead.position, position);
+    EXPECT_EQ (voice.getReadHead().position, position);
 }
 
 // What the display reads is the voice's wave as of the end of the span it rendered last, in the
@@ -371,7 +369,7 @@ TEST_F (VoiceTest, PublishedWaveIsTheWaveAtTheEndOfTheRenderedSpan)
         snapshot.antiAliasing = c.antiAliasing;
 
         Voice played (&snapshot);
-        played.sampleRate = 48000.0f;
+        played.setSampleRate (48000.0f);
         played.useOperator (c.withOperator ? &op : nullptr);
         played.noteOn (60, 127);
 
@@ -432,7 +430,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                     for (const auto note : { 0, 64, 127 })
                     {
                         Voice voice (&snapshot);
-                        voice.sampleRate = rate;
+                        voice.setSampleRate (rate);
                         voice.noteOn (note, 127);
 
                         std::vector<float> left ((size_t) (rate / 4)), right (left.size());
