@@ -133,7 +133,7 @@ struct FftwTransforms
 std::unique_ptr<Voice> playingVoice (const Snapshot& snapshot, const SpectralOperator* op)
 {
     auto voice = std::make_unique<Voice> (&snapshot);
-    voice->sampleRate = 48000.0f;
+    voice->setSampleRate (48000.0f);
     voice->useOperator (op);
     voice->noteOn (60, 100);
     return voice;
@@ -193,18 +193,17 @@ static void timestep (benchmark::State& state)
 {
     const auto snapshot = snapshotWith ({ { "Potential Amount 1", 20.0f } });
     const auto momentum = state.range (0) != 0;
-    Voice voice (&snapshot);
-    voice.waveFunction = InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
-    voice.inMomentumSpace = momentum;
+    SimulatedWave wave (&snapshot);
+    wave.set (InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector(), momentum);
 
     FftwTransforms fftw;
     for (int j = 0; j < 128; ++j)
     {
-        fftw.data[j][0] = voice.waveFunction[(size_t) j].real();
-        fftw.data[j][1] = voice.waveFunction[(size_t) j].imag();
+        fftw.data[j][0] = wave.values()[(size_t) j].real();
+        fftw.data[j][1] = wave.values()[(size_t) j].imag();
     }
 
-    const auto timed = timeInTurns (state, [&] { voice.doTimestep (snapshot.timestep); }, 2000,
+    const auto timed = timeInTurns (state, [&] { wave.doTimestep (snapshot.timestep); }, 2000,
                                     [&] { fftw.step (snapshot.stepPhases, momentum); }, 2000);
 
     state.counters["vs_fftw_step"] = timed.ratio();
@@ -223,7 +222,7 @@ static void voiceBlock (benchmark::State& state)
     snapshot.antiAliasing = state.range (2) != 0;
     const SpectralOperator op (keyOf (snapshot));
     Voice voice (&snapshot);
-    voice.sampleRate = 48000.0f;
+    voice.setSampleRate (48000.0f);
     voice.useOperator (&op);
     voice.noteOn (60, 100);
 
@@ -237,8 +236,8 @@ static void voiceBlock (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
         ++blocks;
 
-        if (voice.envelopeState == Sustain)
-            voice.envelopeState = Attack; // keep the envelope (and the filter) moving
+        if (voice.envelopeStage() == Sustain)
+            voice.setEnvelope (Attack, voice.getEnvelopeLevel()); // keep the envelope (and the filter) moving
     }
 
     state.counters["vs_realtime"] = timer.secondsPerIteration (blocks) / (512.0 / 48000.0);
@@ -255,15 +254,15 @@ static void preStartNoteOn (benchmark::State& state)
                                           { "Potential Amount 1", 20.0f } });
     const SpectralOperator op (keyOf (snapshot));
     Voice voice (&snapshot);
-    voice.sampleRate = 48000.0f;
+    voice.setSampleRate (48000.0f);
     voice.useOperator (&op);
 
-    Voice stepper (&snapshot);
-    stepper.waveFunction = InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    SimulatedWave stepper (&snapshot);
+    stepper.set (InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector(), false);
     float left = 0.0f, right = 0.0f;
 
     const auto timed = timeInTurns (state, [&] {
-        voice.envelopeState = Idle;
+        voice.setEnvelope (Idle, voice.getEnvelopeLevel());
         voice.noteOn (60, 100);
         voice.renderSamples (&left, &right, 0, 1);
         benchmark::DoNotOptimize (left);
@@ -283,8 +282,8 @@ static void decomposition (benchmark::State& state)
 {
     const auto snapshot = snapshotWith ({ { "Potential Amount 1", 20.0f } });
     const auto key = keyOf (snapshot);
-    Voice stepper (&snapshot);
-    stepper.waveFunction = InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    SimulatedWave stepper (&snapshot);
+    stepper.set (InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector(), false);
 
     const auto timed = timeInTurns (state, [&] {
         SpectralOperator op (key);
@@ -335,7 +334,7 @@ static void formCrossover (benchmark::State& state)
 }
 BENCHMARK (formCrossover)->ArgsProduct ({ { 2, 4, 6, 8, 12, 16, 24, 32 }, { 0, 1 } })->ArgNames ({ "samples_per_step", "anti_aliasing" });
 
-// Where a pre-start is better applied as one rotation (Voice::spectralPreStartFromSteps):
+// Where a pre-start is better applied as one rotation (SimulatedWave::spectralPreStartFromSteps):
 // `steps` steps of the stepping form, against the rotation a note-on applies instead (entering
 // the spectral form turned on by those steps) and the way back to a wave function that a
 // stepping voice then takes, timed alike in turns.
@@ -346,7 +345,7 @@ static void preStartCrossover (benchmark::State& state)
     const SpectralOperator op (keyOf (snapshot));
     const auto wave = InitialShapes::generate (0, 0.0f, 0.0f).to<std::complex<float>>().vector();
 
-    Voice stepper (&snapshot);
+    SimulatedWave stepper (&snapshot);
     SpectralWave spectral;
     std::vector<std::complex<float>> back (wave.size());
     auto stepsSeconds = 1.0e300, rotationSeconds = 1.0e300, rotationAndBackSeconds = 1.0e300;
@@ -355,11 +354,10 @@ static void preStartCrossover (benchmark::State& state)
     for (auto _ : state)
     {
         stepsSeconds = std::min (stepsSeconds, secondsPerCall ([&] {
-            stepper.waveFunction = wave;
-            stepper.normToKeep = -1.0f;
+            stepper.set (wave, false);
             for (uint64_t s = 0; s < steps; ++s)
                 stepper.doTimestep (snapshot.timestep);
-            benchmark::DoNotOptimize (stepper.waveFunction.data());
+            benchmark::DoNotOptimize (stepper.values().data());
         }, calls));
 
         rotationSeconds = std::min (rotationSeconds, secondsPerCall ([&] {

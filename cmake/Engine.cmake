@@ -38,6 +38,7 @@ add_library (vornelo_engine STATIC
     source/physics/StepPhases.cpp
     source/voice/BandLimitedTable.cpp
     source/voice/SampleType.cpp
+    source/voice/SimulatedWave.cpp
     source/voice/Voice.cpp
     source/engine/MasterBus.cpp
     source/engine/Snapshot.cpp

@@ -20,6 +20,7 @@ add_executable (vornelo_tests
     tests/voice/LowPassFilter.cpp
     tests/voice/ReadHead.cpp
     tests/voice/SampleType.cpp
+    tests/voice/SimulatedWave.cpp
     tests/voice/StepSchedule.cpp
     tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp

@@ -47,7 +47,7 @@ void VoicePool::resetVoices()
     voices.forEach ([this, &index] (Voice& voice)
     {
         voice.reset();
-        voice.sampleRate = sampleRate;
+        voice.setSampleRate (sampleRate);
         voice.setPitchBend (pitchBend);
 
         if (index++ < numberOfVoices)
@@ -94,7 +94,7 @@ void VoicePool::noteOn (int note, int velocity)
 
     for (size_t i = 0; i < activeVoices.size(); ++i)
     {
-        if (activeVoices[i]->note == note)
+        if (activeVoices[i]->playingNote() == note)
         {
             voice = activeVoices[i];
             activeVoices.eraseAt (i);
@@ -117,8 +117,8 @@ void VoicePool::noteOn (int note, int velocity)
         activeVoices.eraseAt (0);
 
         // A note stolen again moves to the top of the stack instead of standing in it twice.
-        stolenNotes.eraseItem (voice->note);
-        stolenNotes.append (voice->note);
+        stolenNotes.eraseItem (voice->playingNote());
+        stolenNotes.append (voice->playingNote());
     }
 
     activeVoices.append (voice);
@@ -155,7 +155,7 @@ void VoicePool::noteOff (int note)
     {
         auto* voice = activeVoices[i];
 
-        if (voice->note != note)
+        if (voice->playingNote() != note)
         {
             ++i;
             continue;
@@ -349,7 +349,7 @@ VoicePool::Activity VoicePool::getActivity() const noexcept
         const auto& voice = voices[i].getActivity();
         total.steppingSpans += voice.steppingSpans;
         total.spectralSpans += voice.spectralSpans;
-        total.spectralPublishes += voice.spectralPublishes;
+        total.spectralPublishes += voices[i].getWave().getSpectralPublishes();
     }
 
     total.operatorsHandedOver = operators.operatorsHandedOver();

@@ -10,7 +10,7 @@
 
 /** One simulation step, decomposed: U = Q diag (exp (i theta)) Q^H.
 
-    For a fixed potential and step length the split step (see Voice::doTimestep)
+    For a fixed potential and step length the split step (see SimulatedWave::doTimestep)
     is one fixed unitary 128 x 128 matrix U. A voice that holds its wave as coefficients
     c = Q^H psi advances k steps by multiplying each c_j by exp (i k theta_j), whatever k is, and
     reads grid point i as row i of Q times c (row i of F Q in momentum space, F the unitary

@@ -1,10 +1,7 @@
 #include "voice/Voice.h"
 
 #include "common/FaultCounter.h"
-#include "physics/GridTransform.h"
-#include "physics/SplitStep.h"
 #include "common/Vectorised.h"
-#include "physics/InitialShapes.h"
 
 #include <cmath>
 #include <limits>
@@ -46,9 +43,8 @@ struct Voice::SpectralReadout
 
 //==============================================================================
 Voice::Voice (const VoiceSettings* snapshot, FaultCounter* faultCounter)
-    : waveFunction ((size_t) gridSize),
-      snapshot (snapshot),
-      publishedWave (std::make_shared<WaveMailbox> ((size_t) Grid::size)),
+    : snapshot (snapshot),
+      wave (snapshot),
       faults (faultCounter)
 {
 }
@@ -56,23 +52,16 @@ Voice::Voice (const VoiceSettings* snapshot, FaultCounter* faultCounter)
 void Voice::reset() noexcept
 {
     note = -1;
-    std::fill (waveFunction.begin(), waveFunction.end(), std::complex<float>());
-    inMomentumSpace = false;
+    wave.reset();
     envelopeState = Idle;
     envelopeLevel = 0.0f;
     velocityGain = 0.0f;
     readHead = {};
     stepSchedule = {};
-    normToKeep = -1.0f;
-    stepsSinceRescale = 0;
     cutoffTracking = {};
     tableCurrent = false;
     tableBandLimited = false;
     bandLimited.reset();
-    spectralWave.leave();
-    spectral = false;
-    waitingForOperator = false;
-    pendingPreStartSteps = 0;
 }
 
 void Voice::silence() noexcept
@@ -80,8 +69,7 @@ void Voice::silence() noexcept
     envelopeState = Idle;
     envelopeLevel = 0.0f;
     cutoffTracking.clear();
-    waitingForOperator = false;
-    pendingPreStartSteps = 0;
+    wave.stopWaiting();
 }
 
 void Voice::setPitchBend (float ratio) noexcept
@@ -90,83 +78,21 @@ void Voice::setPitchBend (float ratio) noexcept
     bandLimited.forgetPitch();
 }
 
-void Voice::doTimestep (float timestep)
-{
-    if (waveFunction.size() != (size_t) gridSize)
-        return;
-
-    const auto& p = *snapshot;
-    const auto* phases = &p.stepPhases;
-
-    // The snapshot holds the phases of its own step; another step length gets its own.
-    if (! (p.stepPhases.valid && timestep == p.timestep))
-    {
-        otherStepPhases.build (p.potential, timestep);
-        phases = &otherStepPhases;
-    }
-
-    // The norm drifts by some 1e-7 a step; taking it back every 16th keeps it within 3e-6.
-    SplitStep::advance (waveFunction.data(), *phases, inMomentumSpace, normToKeep, (++stepsSinceRescale & 15) == 0);
-}
-
 void Voice::noteOn (int noteNumber, int velocity)
 {
-    const auto& p = *snapshot;
-
     note = noteNumber;
     readHead.startNote (440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f), sampleRate);
 
     if (envelopeState == Idle)
     {
-        float shape[Grid::size];
-        const auto generated = InitialShapes::fill ((unsigned long) p.waveType, p.waveShift, p.waveScale, shape);
-
-        waveFunction.resize ((size_t) gridSize);
-        for (size_t i = 0; i < (size_t) Grid::size; ++i)
-            waveFunction[i] = generated ? std::complex<float> (shape[i]) : std::complex<float>();
-
-        inMomentumSpace = false;
-        spectralWave.leave();
-        spectral = false;
         bandLimited.segmentSteps = 0;
-        waitingForOperator = false;
         tableCurrent = false;
-        normToKeep = SplitStep::sumOfSquares (waveFunction.data());
-        stepsSinceRescale = 0;
-
-        // A long pre-start is one rotation of the coefficients; live, without an operator yet,
-        // the note waits for one rather than stalling the block with thousands of steps.
-        const auto preStartSteps = p.preStartTimesteps;
-
-        if (preStartSteps >= spectralPreStartFromSteps && spectralOperator != nullptr)
-        {
-            applyPreStartSpectrally (preStartSteps);
-        }
-        else if (preStartSteps >= spectralPreStartFromSteps && preStartMayWait)
-        {
-            waitingForOperator = true;
-            pendingPreStartSteps = preStartSteps;
-        }
-        else
-        {
-            for (uint64_t step = 0; step < preStartSteps; ++step)
-                doTimestep (p.timestep);
-        }
-
+        wave.start();
         readHead.position = 0.0f;
     }
 
-    if (p.fft && ! inMomentumSpace && ! waitingForOperator)
-    {
-        // Coefficients are the same in either space: only the rows they are read through change.
-        if (spectral)
-            spectralWave.setMomentumSpace (true);
-        else
-            GridTransform::unitary (waveFunction.data(), true);
-
-        inMomentumSpace = true;
+    if (wave.followRepresentation())
         tableCurrent = false;
-    }
 
     // A restart during attack, decay or release keeps the gain it started with.
     if (envelopeState == Idle || envelopeState == Sustain)
@@ -182,30 +108,22 @@ void Voice::noteOn (int noteNumber, int velocity)
         envelopeLevel = 0.01f;
 }
 
-void Voice::startWaitingNote() noexcept
+void Voice::setWave (const std::vector<std::complex<float>>& values, bool momentumSpace)
 {
-    waitingForOperator = false;
-    applyPreStartSpectrally (pendingPreStartSteps);
-    pendingPreStartSteps = 0;
-
-    if (snapshot->fft)
-    {
-        spectralWave.setMomentumSpace (true);
-        inMomentumSpace = true;
-    }
-
+    wave.set (values, momentumSpace);
+    bandLimited.segmentSteps = 0;
     tableCurrent = false;
 }
 
 void Voice::useOperator (const SpectralOperator* op) noexcept
 {
-    if (op == spectralOperator)
+    if (op == wave.getOperator())
         return;
 
-    if (spectral)
+    if (wave.isSpectral())
         leaveSpectralForm();
 
-    spectralOperator = op;
+    wave.useOperator (op);
 }
 
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
@@ -216,14 +134,14 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
         return;
 
     // Counted in the form beginSpan settled on: the whole span renders in it.
-    auto& spans = spectral ? activity.spectralSpans : activity.steppingSpans;
+    auto& spans = wave.isSpectral() ? activity.spectralSpans : activity.steppingSpans;
     spans = spans + 1;
 
     const auto antiAliasing = snapshot->antiAliasing;
 
     if (antiAliasing)
         renderBandLimitedSpan (tail, left, right, start, end, glides);
-    else if (spectral)
+    else if (wave.isSpectral())
         renderSpectralSpan (tail, left, right, start, end, glides);
     else if (glides != nullptr)
         renderSteppingSpan<true> (tail, left, right, start, end, glides);
@@ -262,23 +180,24 @@ bool Voice::beginSpan (Tail& tail)
     if (envelopeState == Idle)
         return false;
 
-    if (waitingForOperator)
+    if (wave.isWaitingForOperator())
     {
-        if (spectralOperator == nullptr)
+        if (wave.getOperator() == nullptr)
             return false;
 
-        startWaitingNote();
+        wave.startWaitingNote();
+        tableCurrent = false;
     }
 
     const auto& p = *snapshot;
 
     // The form follows from the settings alone, so that it never depends on where blocks end.
     const auto samplesPerStep = (double) p.samplesPerTimestep;
-    const auto spectralWanted = spectralOperator != nullptr && p.schroedinger && samplesPerStep < spectralBelowSamplesPerStep;
+    const auto spectralWanted = wave.getOperator() != nullptr && p.schroedinger && samplesPerStep < spectralBelowSamplesPerStep;
 
-    if (spectralWanted && ! spectral)
+    if (spectralWanted && ! wave.isSpectral())
         enterSpectralForm();
-    else if (! spectralWanted && spectral)
+    else if (! spectralWanted && wave.isSpectral())
         leaveSpectralForm();
 
     const auto antiAliasing = p.antiAliasing;
@@ -286,7 +205,7 @@ bool Voice::beginSpan (Tail& tail)
     if (antiAliasing)
         bandLimited.update (readHead.frequency, readHead.bend, sampleRate);
 
-    if (! spectral)
+    if (! wave.isSpectral())
     {
         if (! tableCurrent || tableSampleType != p.sampleType || tableBandLimited != antiAliasing)
             rebuildTable();
@@ -326,7 +245,7 @@ void Voice::endSpan (const Tail& tail)
     envelopeState = tail.envelope.stage;
     envelopeLevel = tail.envelope.level;
     cutoffTracking = tail.cutoff;
-    publish();
+    wave.publish (bandLimited.segmentSteps);
 }
 
 /** The step schedule and the read head of a voice, in locals while a span renders: what
@@ -383,7 +302,7 @@ void Voice::prepareChunk (Chunk& chunk, int count)
 
     withSampleType (snapshot->sampleType, [this, &chunk, count] (auto type)
     {
-        SpectralReadout<decltype (type)::value> readout { spectralWave };
+        SpectralReadout<decltype (type)::value> readout { wave.spectralForm() };
         readout.read (chunk.steps, chunk.positions, count, chunk.samples);
     });
 }
@@ -404,7 +323,7 @@ void Voice::renderSteppingSpan (Tail& tail, float* left, float* right, int start
         if (steps > 0)
         {
             for (auto n = steps; n > 0; --n)
-                doTimestep (timestep);
+                wave.doTimestep (timestep);
 
             rebuildTable();
         }
@@ -428,7 +347,7 @@ void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __
     // Spectral form fades across each segment from the wave at its start to the wave at its end.
     Cursor cursor (*this);
     const auto timestep = snapshot->timestep;
-    const auto isSpectral = spectral;
+    const auto isSpectral = wave.isSpectral();
     constexpr auto segment = BandLimitedPlayback::segment;
     constexpr auto segmentFraction = 1.0f / (float) segment;
     const float* newer = bandLimited.newer().entries();
@@ -472,7 +391,7 @@ void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __
                 if (steps > 0)
                 {
                     for (auto n = steps; n > 0; --n)
-                        doTimestep (timestep);
+                        wave.doTimestep (timestep);
 
                     rebuildTable();
                 }
@@ -504,7 +423,7 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
 
     alignas (64) float values[2 * gridSize];
     float samples[gridSize];
-    spectralWave.readWave (values);
+    wave.spectralForm().readWave (values);
 
     const auto type = snapshot->sampleType;
     convertGrid (type, values, samples);
@@ -518,7 +437,7 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
 void Voice::settleSegmentSteps() noexcept
 {
     if (bandLimited.segmentSteps > 0)
-        spectralWave.advance (bandLimited.segmentSteps);
+        wave.spectralForm().advance (bandLimited.segmentSteps);
 
     bandLimited.segmentSteps = 0;
 }
@@ -526,7 +445,7 @@ void Voice::settleSegmentSteps() noexcept
 void Voice::rebuildTable() noexcept
 {
     const auto type = snapshot->sampleType;
-    const auto* values = reinterpret_cast<const float*> (waveFunction.data());
+    const auto* values = wave.interleaved();
 
     convertGrid (type, values, table.data());
     table[(size_t) gridSize] = table[0];
@@ -542,30 +461,15 @@ void Voice::rebuildTable() noexcept
 
 void Voice::enterSpectralForm() noexcept
 {
-    std::complex<float> positionWave[Grid::size];
-    std::copy (waveFunction.begin(), waveFunction.end(), positionWave);
-
-    if (inMomentumSpace)
-        GridTransform::unitary (positionWave, false);
-
-    spectralWave.enter (*spectralOperator, positionWave, 0, inMomentumSpace);
-    spectral = true;
+    wave.enterSpectralForm();
     tableCurrent = false;
 }
 
 void Voice::leaveSpectralForm() noexcept
 {
-    settleSegmentSteps();
-    spectralWave.toWave (waveFunction.data());
-    spectralWave.leave();
-    spectral = false;
-    tableCurrent = false;
-}
-
-void Voice::applyPreStartSpectrally (uint64_t steps) noexcept
-{
-    spectralWave.enter (*spectralOperator, waveFunction.data(), steps, false);
-    spectral = true;
+    // The steps of an unfinished band-limited segment are taken on the way out.
+    wave.leaveSpectralForm (bandLimited.segmentSteps);
+    bandLimited.segmentSteps = 0;
     tableCurrent = false;
 }
 
@@ -573,33 +477,10 @@ const std::vector<std::complex<float>>& Voice::currentWave()
 {
     // Spectral form with anti-aliasing takes the steps of a segment at its end; the wave now has
     // them already.
-    if (spectral)
-        spectralWave.toWave (waveFunction.data(), bandLimited.segmentSteps);
-
-    return waveFunction;
-}
-
-void Voice::publish()
-{
-    // Stepping: a copy. Spectral: the wave is formed only when the display has asked for it.
-    if (! spectral)
-    {
-        publishedWave->publish (waveFunction);
-    }
-    else if (publishedWave->isWanted())
-    {
-        publishedWave->publish (currentWave());
-        activity.spectralPublishes = activity.spectralPublishes + 1;
-    }
+    return wave.currentWave (bandLimited.segmentSteps);
 }
 
 bool Voice::readPublishedWave (std::vector<std::complex<float>>& destination) const
 {
-    if (publishedWave == nullptr)
-    {
-        destination.clear();
-        return false;
-    }
-
-    return publishedWave->read (destination);
+    return wave.readPublishedWave (destination);
 }

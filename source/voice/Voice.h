@@ -7,13 +7,10 @@
 #include "voice/LowPassFilter.h"
 #include "voice/ReadHead.h"
 #include "voice/StepSchedule.h"
+#include "voice/SimulatedWave.h"
 #include "voice/StereoPlacement.h"
 #include "voice/VoiceSettings.h"
-#include "physics/SpectralOperator.h"
-#include "physics/SpectralWave.h"
 #include "common/RelaxedAtomic.h"
-#include "common/WaveMailbox.h"
-#include "physics/StepPhases.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -29,18 +26,18 @@ class FaultCounter;
 /** One voice: a simulated wave function played as a single-cycle wavetable, with glide,
     envelope, an envelope-following low-pass filter and stereo placement by read position.
 
-    The simulation runs in one of two forms, chosen per voice and per rendered span from the
-    settings alone:
-    - stepping: `waveFunction` is advanced by split steps (doTimestep), and its converted samples
-      are kept as a table that the per-sample loop interpolates;
-    - spectral: the wave is held as coefficients in the eigenbasis of the step operator
-      (SpectralOperator). A sample's steps are one rotation of the coefficients, and the two grid
-      points the interpolation needs are two row products, so a sample costs the same at any
-      simulation speed. `waveFunction` is then formed only when wanted (currentWave).
+    The wave (SimulatedWave) runs in one of two forms, chosen per voice and per rendered span
+    from the settings alone:
+    - stepping: the wave is advanced by split steps, and its converted samples are kept as a
+      table that the per-sample loop interpolates;
+    - spectral: the wave is held as coefficients in the eigenbasis of the step operator. A
+      sample's steps are one rotation of the coefficients, and the two grid points the
+      interpolation needs are two row products, so a sample costs the same at any simulation
+      speed.
 
-    Every member is written by the audio thread only. The display reads `envelopeState` (an
-    atomic) and takes its copy of the wave through `readPublishedWave`, which never blocks the
-    audio thread; `waveFunction` itself is not for other threads. Nothing here allocates after
+    Every member is written by the audio thread only. Other threads read the stage through
+    envelopeStage (an atomic) and take their copy of the wave through `readPublishedWave`, which
+    never blocks the audio thread; the wave itself is not for other threads. Nothing here allocates after
     construction.
 */
 class Voice
@@ -53,6 +50,10 @@ public:
         finite is counted in `faults`, if given.
     */
     explicit Voice (const VoiceSettings* snapshot, FaultCounter* faults = nullptr);
+
+    /** The output rate (Hz) the voice renders at; set before its first note. */
+    void setSampleRate (float hz) noexcept { sampleRate = hz; }
+    float getSampleRate() const noexcept { return sampleRate; }
 
     /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
     void reset() noexcept;
@@ -83,17 +84,8 @@ public:
     */
     void renderSamples (float* left, float* right, int start, int end, const Glides* glides = nullptr);
 
-    /** Advances waveFunction by one split-step Fourier step of `timestep` simulated seconds under
-        the snapshot's potential, keeping the current representation.
-
-        The step is exp (+i dt K) exp (+i dt V): a full potential phase in position space, then
-        a full kinetic phase (K = -d2/dx2 on the periodic 128-point grid with unit spacing,
-        eigenvalue (2 pi m / 128)^2 for wavenumber index m) in momentum space. Both factors have
-        magnitude 1 and the transforms are unitary, so the norm is kept up to rounding; the
-        rounding is not left to accumulate: every 16th step scales the wave back to the norm it
-        started with.
-    */
-    void doTimestep (float timestep);
+    /** Advances the wave by one split step of `timestep` simulated seconds (SimulatedWave::doTimestep). */
+    void doTimestep (float timestep) { wave.doTimestep (timestep); }
 
     /** Audio thread, at the start of a block: the decomposed step for the snapshot's current
         potential and step length, or nullptr while there is none. A voice in spectral form under
@@ -104,7 +96,7 @@ public:
     /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
         through it (live use, where operators are built on another thread).
     */
-    void setPreStartMayWait (bool mayWait) noexcept { preStartMayWait = mayWait; }
+    void setPreStartMayWait (bool mayWait) noexcept { wave.setPreStartMayWait (mayWait); }
 
     /** The wave function now, in the voice's representation (formed from the coefficients in
         spectral form). Audio thread, or any thread while no audio runs.
@@ -140,21 +132,54 @@ public:
     /** Any thread: the envelope has ended (or no note has started). */
     bool isSilent() const noexcept { return envelopeState == Idle; }
 
-    bool isSpectral() const noexcept { return spectral; }
-    bool isWaitingForOperator() const noexcept { return waitingForOperator; }
+    /** The MIDI note last started on this voice (it may be releasing or silent), -1 for none. */
+    int playingNote() const noexcept { return note; }
+
+    /** Any thread: the envelope's stage (EnvelopeState). */
+    int envelopeStage() const noexcept { return envelopeState; }
+
+    /** The envelope's level (0 ... 1) as of the end of the last span. */
+    float getEnvelopeLevel() const noexcept { return envelopeLevel; }
+
+    /** The note's gain from its velocity. */
+    float getVelocityGain() const noexcept { return velocityGain; }
+
+    /** Pitch, glide, bend and read position as of the end of the last span. */
+    const ReadHead& getReadHead() const noexcept { return readHead; }
+
+    /** Set-up for tests and benchmarks: the envelope at `stage` (EnvelopeState) and `level` from
+        the next sample on.
+    */
+    void setEnvelope (int stage, float level) noexcept
+    {
+        envelopeState = stage;
+        envelopeLevel = level;
+    }
+
+    /** Set-up for tests: the read position (grid points, 0 ... 128) of the next sample. */
+    void setReadPosition (float position) noexcept { readHead.position = position; }
+
+    bool isSpectral() const noexcept { return wave.isSpectral(); }
+    bool isWaitingForOperator() const noexcept { return wave.isWaitingForOperator(); }
 
     /** What the voice has rendered since it was constructed, in spans (one renderSamples call
-        that sounded), by form; and the waves it formed from its coefficients because the display
-        asked for one. Written by the audio thread only; any thread may read them.
+        that sounded), by form. Written by the audio thread only; any thread may read them.
     */
     struct Activity
     {
         RelaxedAtomic<uint64_t> steppingSpans { 0 };
         RelaxedAtomic<uint64_t> spectralSpans { 0 };
-        RelaxedAtomic<uint64_t> spectralPublishes { 0 };
     };
 
     const Activity& getActivity() const noexcept { return activity; }
+
+    /** The simulated wave, for reading. */
+    const SimulatedWave& getWave() const noexcept { return wave; }
+
+    /** Set-up for tests and benchmarks: `values` (128, in momentum space if `momentumSpace`)
+        become the wave, in stepping form, from the next sample on.
+    */
+    void setWave (const std::vector<std::complex<float>>& values, bool momentumSpace);
 
     /** Message thread: copies the wave as of the end of the last rendered span. */
     bool readPublishedWave (std::vector<std::complex<float>>& destination) const;
@@ -168,25 +193,16 @@ public:
     */
     static constexpr double spectralBelowSamplesPerStep = 8.0;
 
-    /** A pre-start of at least this many steps is applied as one rotation of the coefficients;
-        the benchmark preStartCrossover finds the rotation as cheap as some 22 steps.
-    */
-    static constexpr uint64_t spectralPreStartFromSteps = 24;
-
+private:
     int note = -1;
-    std::vector<std::complex<float>> waveFunction;
     float sampleRate = 0.0f;                  // Hz
     const VoiceSettings* snapshot = nullptr;
-    bool inMomentumSpace = false;
     RelaxedAtomic<int> envelopeState { Idle };
     float envelopeLevel = 0.0f;               // 0 ... 1
     float velocityGain = 0.0f;
     ReadHead readHead;                        // pitch, glide, bend and read position
     StepSchedule stepSchedule;                // steps due before each sample
-    float normToKeep = -1.0f;                 // sum of |psi|^2 the steps hold; < 0: take it from the wave
-    uint32_t stepsSinceRescale = 0;
 
-private:
     /** Samples rendered in one pass of each stage. */
     static constexpr int renderChunk = 64;
 
@@ -255,10 +271,9 @@ private:
     void settleSegmentSteps() noexcept;
     void enterSpectralForm() noexcept;
     void leaveSpectralForm() noexcept;
-    void applyPreStartSpectrally (uint64_t steps) noexcept;
-    void startWaitingNote() noexcept;
-    void publish();
 
+    // The wave in stepping or spectral form, and what it hands the display.
+    SimulatedWave wave;
 
     // The filter and what its coefficients were made for.
     CutoffTracking cutoffTracking;
@@ -273,19 +288,6 @@ private:
     // wave at the segment's start to the wave at its end, one segment late.
     BandLimitedPlayback bandLimited;
     bool tableBandLimited = false;            // the band-limited tables follow the wave
-
-    // Spectral form: the wave as coefficients under `spectralOperator`.
-    const SpectralOperator* spectralOperator = nullptr;
-    bool spectral = false;
-    SpectralWave spectralWave;
-
-    bool preStartMayWait = false;
-    bool waitingForOperator = false;
-    uint64_t pendingPreStartSteps = 0;
-
-    StepPhases otherStepPhases;    // for a step length other than the snapshot's
-
-    std::shared_ptr<WaveMailbox> publishedWave;
 
     Activity activity;
     FaultCounter* faults = nullptr;

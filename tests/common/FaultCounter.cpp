@@ -79,7 +79,7 @@ TEST (FaultCounter, AVoiceWithANonFiniteFilterStateIsCountedThoughItFallsSilent)
 
     // The first note's voice only: its wave, then its filter, turn NaN.
     auto& poisoned = *processor.voicePool.activeVoices[0];
-    std::fill (poisoned.waveFunction.begin(), poisoned.waveFunction.end(), std::numeric_limits<float>::quiet_NaN());
+    poisoned.setWave (std::vector<std::complex<float>> (128, std::numeric_limits<float>::quiet_NaN()), poisoned.getWave().isInMomentumSpace());
 
     for (int block = 1; block <= 3; ++block)
     {

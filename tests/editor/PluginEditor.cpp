@@ -478,16 +478,16 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
     auto* first = engine.displayedVoice;
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (engine.getDisplayedVoice(), first);
-    EXPECT_EQ (display.chooseWave(), first->waveFunction);
+    EXPECT_EQ (display.chooseWave(), first->getWave().values());
 
     // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
     // has moved on, at the end of its next block.
-    first->envelopeState = Idle;
+    first->silence();
     auto* second = engine.displayQueue[0];
     EXPECT_TRUE (display.chooseWave().empty());
     playBlocks ({}, 1);
     EXPECT_EQ (engine.getDisplayedVoice(), second);
-    EXPECT_EQ (display.chooseWave(), second->waveFunction);
+    EXPECT_EQ (display.chooseWave(), second->getWave().values());
 
     // Nothing sounding: the preview.
     playBlocks ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64) }, 20);

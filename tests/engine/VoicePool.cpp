@@ -69,7 +69,7 @@ public:
         for (size_t i = 0; i < voicePool.getNumberOfVoices(); ++i)
         {
             const auto& voice = voicePool.voices[i];
-            result.push_back ((voice.note < 0 ? std::string ("-") : std::to_string (voice.note)) + stageLetters[voice.envelopeState]);
+            result.push_back ((voice.playingNote() < 0 ? std::string ("-") : std::to_string (voice.playingNote())) + stageLetters[voice.envelopeStage()]);
         }
         return result;
     }
@@ -211,18 +211,18 @@ TEST (VoiceManager, HandedBackVoiceResumesAtFullVelocity)
     e.voicePool.noteOn (60, 10);
     e.voicePool.noteOn (62, 10);
     const auto& voice = e.voicePool.voices[0];
-    const auto quiet = voice.velocityGain;
+    const auto quiet = voice.getVelocityGain();
 
     // Still in its attack, the voice keeps its gain; once sustaining it takes velocity 127.
     e.voicePool.noteOn (64, 10);
     e.voicePool.noteOff (64);
-    EXPECT_EQ (voice.note, 62);
-    EXPECT_EQ (voice.velocityGain, quiet);
+    EXPECT_EQ (voice.playingNote(), 62);
+    EXPECT_EQ (voice.getVelocityGain(), quiet);
 
-    const_cast<Voice&> (voice).envelopeState = Sustain;
+    const_cast<Voice&> (voice).setEnvelope (Sustain, voice.getEnvelopeLevel());
     e.voicePool.noteOff (62);
-    EXPECT_EQ (voice.note, 60);
-    EXPECT_EQ (voice.velocityGain, 1.0f);
+    EXPECT_EQ (voice.playingNote(), 60);
+    EXPECT_EQ (voice.getVelocityGain(), 1.0f);
 }
 
 TEST (VoiceManager, AllNotesOffKeepsThePedalAndTheDeferredNotes)
@@ -272,8 +272,8 @@ TEST (VoiceManager, RebuildResetsEverythingButThePedal)
     EXPECT_EQ (e.display(), std::vector<int> { -1 });
     e.voicePool.voices.forEach ([] (const Voice& voice)
     {
-        EXPECT_EQ (voice.sampleRate, 44100.0f);
-        EXPECT_EQ (voice.envelopeState, Idle);
+        EXPECT_EQ (voice.getSampleRate(), 44100.0f);
+        EXPECT_EQ (voice.envelopeStage(), Idle);
     });
 }
 
@@ -332,14 +332,14 @@ TEST (VoiceManager, PitchWheelBendsEveryVoiceWithinTheRange)
         e.snapshot.pitchBendRange = c.range;
         e.apply (Action::press, 60);
         auto& sounding = e.voicePool.voices[0];
-        const auto unbent = sounding.readHead.increment;
+        const auto unbent = sounding.getReadHead().increment;
 
         e.voicePool.setPitchWheel (c.wheel);
-        EXPECT_NEAR (sounding.readHead.increment / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
+        EXPECT_NEAR (sounding.getReadHead().increment / unbent, c.ratio, 1.0e-6) << c.range << " semitones, wheel " << c.wheel;
 
         e.apply (Action::press, 60 + 12);
-        EXPECT_NEAR (e.voicePool.voices[1].readHead.increment / (2.0 * unbent), c.ratio, 1.0e-6);
-        EXPECT_EQ (e.voicePool.voices[3].readHead.bend, sounding.readHead.bend);
+        EXPECT_NEAR (e.voicePool.voices[1].getReadHead().increment / (2.0 * unbent), c.ratio, 1.0e-6);
+        EXPECT_EQ (e.voicePool.voices[3].getReadHead().bend, sounding.getReadHead().bend);
     }
 }
 
@@ -350,9 +350,9 @@ TEST (VoiceManager, BendFollowsTheRangeAtTheNextBlock)
     e.snapshot.pitchBendRange = 2.0f;
     e.voicePool.setPitchWheel (16383);
     e.snapshot.pitchBendRange = 12.0f;
-    EXPECT_NEAR (e.voicePool.voices[0].readHead.bend, 1.122462f, 1.0e-6f);
+    EXPECT_NEAR (e.voicePool.voices[0].getReadHead().bend, 1.122462f, 1.0e-6f);
     e.voicePool.followSnapshot();
-    EXPECT_FLOAT_EQ (e.voicePool.voices[0].readHead.bend, 2.0f);
+    EXPECT_FLOAT_EQ (e.voicePool.voices[0].getReadHead().bend, 2.0f);
 }
 
 TEST (VoiceManager, AllSoundOffSilencesEveryVoice)
@@ -375,7 +375,7 @@ TEST (VoiceManager, AllSoundOffSilencesEveryVoice)
     e.voicePool.render (buffer, 0, 64);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
     e.apply (Action::press, 62);
-    EXPECT_EQ (e.voicePool.voices[0].envelopeState, Attack);
+    EXPECT_EQ (e.voicePool.voices[0].envelopeStage(), Attack);
 }
 
 // The display reads the wave of the voice the pool shows: nothing while none is shown, an empty
@@ -415,13 +415,13 @@ TEST (VoiceManager, ResetAllControllersLiftsThePedalAndCentresTheWheel)
     e.apply (Action::press, 60);
     e.apply (Action::release, 60);
     e.voicePool.setPitchWheel (0);
-    ASSERT_NE (e.voicePool.voices[0].readHead.bend, 1.0f);
+    ASSERT_NE (e.voicePool.voices[0].getReadHead().bend, 1.0f);
 
     e.voicePool.resetAllControllers();
 
     EXPECT_FALSE (e.voicePool.sustainPedalDown);
     EXPECT_EQ (e.voices()[0], "60R");
-    EXPECT_EQ (e.voicePool.voices[0].readHead.bend, 1.0f);
+    EXPECT_EQ (e.voicePool.voices[0].getReadHead().bend, 1.0f);
 }
 
 //==============================================================================
@@ -466,7 +466,7 @@ public:
 
         for (int i = 0; i < count; ++i)
         {
-            positions.push_back (voice.readHead.position);
+            positions.push_back (voice.getReadHead().position);
             sample.clear();
             processor.voicePool.render (sample, 0, 1, processor.bus.gainGlideSamples());
             processor.bus.applyGain (sample, 0, 1);

@@ -154,7 +154,7 @@ Wave renderVoice (Voice& voice, int samples)
     std::vector<float> left ((size_t) samples), right ((size_t) samples);
     voice.renderSamples (left.data(), right.data(), 0, samples);
     auto wave = voice.currentWave();
-    if (voice.inMomentumSpace)
+    if (voice.getWave().isInMomentumSpace())
         GridTransform::unitary (wave.data(), false);
     return wave;
 }
@@ -214,7 +214,7 @@ TEST (SpectralOperator, VoiceStaysOnTheDoubleReferenceForAMillionSteps)
             auto snapshot = snapshotFor (c, 1.0 / 16.0);
             snapshot.fft = momentum;
             Voice voice (&snapshot);
-            voice.sampleRate = 48000.0f;
+            voice.setSampleRate (48000.0f);
             voice.useOperator (&op);
             voice.noteOn (60, 100);
 
@@ -251,10 +251,10 @@ TEST (SpectralOperator, NormIsKeptForTenMillionStepsInBothForms)
     {
         auto snapshot = snapshotFor (c, 1.0 / 128.0);
         Voice voice (&snapshot);
-        voice.sampleRate = 48000.0f;
+        voice.setSampleRate (48000.0f);
         voice.useOperator (spectral ? &op : nullptr);
         voice.noteOn (60, 100);
-        const auto before = norm (voice.waveFunction);
+        const auto before = norm (voice.getWave().values());
 
         Wave wave;
 
@@ -266,7 +266,7 @@ TEST (SpectralOperator, NormIsKeptForTenMillionStepsInBothForms)
         {
             for (uint64_t s = 0; s < steps; ++s)
                 voice.doTimestep (snapshot.timestep);
-            wave = voice.waveFunction;
+            wave = voice.getWave().values();
         }
 
         EXPECT_EQ (voice.isSpectral(), spectral);
@@ -291,7 +291,7 @@ TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
 
         for (auto* voice : { &stepping, &spectral })
         {
-            voice->sampleRate = 48000.0f;
+            voice->setSampleRate (48000.0f);
             voice->useOperator (voice == &spectral ? &op : nullptr);
             voice->noteOn (60, 100);
         }
@@ -325,7 +325,7 @@ TEST (SpectralOperator, VoicesBeyondTheSharedRowsPackTheirOwn)
     for (auto& snapshot : snapshots)
     {
         voices.push_back (std::make_unique<Voice> (&snapshot));
-        voices.back()->sampleRate = 48000.0f;
+        voices.back()->setSampleRate (48000.0f);
         voices.back()->useOperator (&op);
         voices.back()->noteOn (60, 100);
     }
@@ -372,7 +372,7 @@ TEST (SpectralOperator, LongPreStartIsOneRotation)
     snapshot.schroedinger = false;
 
     Voice voice (&snapshot);
-    voice.sampleRate = 48000.0f;
+    voice.setSampleRate (48000.0f);
     voice.useOperator (&op);
     voice.noteOn (60, 100);
 

@@ -458,8 +458,8 @@ TEST_F (BlockTest, TwoEventsAtOnePositionRenderNothingBetweenThem)
 {
     block ({ { 5, on (60) }, { 5, off (60) } });
     const auto& voice = processor.voicePool.voices[0];
-    EXPECT_EQ (voice.note, 60);
-    EXPECT_EQ (voice.envelopeState, Release);
+    EXPECT_EQ (voice.playingNote(), 60);
+    EXPECT_EQ (voice.envelopeStage(), Release);
     EXPECT_EQ (processor.voicePool.activeVoices.size(), 0u);
 }
 
@@ -476,7 +476,7 @@ TEST_F (BlockTest, VelocityZeroNoteOnIsANoteOff)
     other.processBlock (b, otherMidi);
 
     EXPECT_TRUE (identical (a, b));
-    EXPECT_EQ (other.voicePool.voices[0].envelopeState, Release);
+    EXPECT_EQ (other.voicePool.voices[0].envelopeStage(), Release);
 }
 
 TEST_F (BlockTest, SustainPedalThresholdAndAllNotesOff)
@@ -495,8 +495,8 @@ TEST_F (BlockTest, SustainPedalThresholdAndAllNotesOff)
 
     block ({ { 0, on (60) }, { 0, on (64) }, { 20, controller (123, 7) } });
     EXPECT_EQ (processor.voicePool.activeVoices.size(), 0u);
-    EXPECT_EQ (processor.voicePool.voices[0].envelopeState, Release);
-    EXPECT_EQ (processor.voicePool.voices[1].envelopeState, Release);
+    EXPECT_EQ (processor.voicePool.voices[0].envelopeStage(), Release);
+    EXPECT_EQ (processor.voicePool.voices[1].envelopeStage(), Release);
 }
 
 // A data byte with its top bit set is a status byte: a message carrying one is damaged, and is
@@ -603,8 +603,8 @@ TEST_F (BlockTest, FewerThanTwoChannelsHandleTheEventsWithoutSound)
         const auto& engine = processor.voicePool;
         ASSERT_EQ (engine.activeVoices.size(), 1u) << where;
         const auto* held = engine.activeVoices[0];
-        EXPECT_EQ (held->note, 64) << where;
-        EXPECT_FLOAT_EQ (held->readHead.bend, fullBend) << where;
+        EXPECT_EQ (held->playingNote(), 64) << where;
+        EXPECT_FLOAT_EQ (held->getReadHead().bend, fullBend) << where;
         EXPECT_TRUE (engine.sustainPedalDown) << where;
 
         // The next stereo block sounds the held note.
@@ -622,7 +622,7 @@ TEST_F (BlockTest, VoiceCountChangeRebuildsAtTheNextBlock)
     const auto buffer = block ({});
     EXPECT_EQ (processor.voicePool.getNumberOfVoices(), 3u);
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
-    processor.voicePool.voices.forEach ([] (const Voice& voice) { EXPECT_EQ (voice.envelopeState, Idle); });
+    processor.voicePool.voices.forEach ([] (const Voice& voice) { EXPECT_EQ (voice.envelopeStage(), Idle); });
 }
 
 // At a mix of 0 the reverb is skipped, and what is left is its dry path with the gain it has at
@@ -661,7 +661,7 @@ TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
     const auto bent = block ({ { 0, on (60) }, { 100, juce::MidiMessage::pitchWheel (1, 16383) } });
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ (bent.getSample (0, i), unbent.getSample (0, i)) << i;
-    EXPECT_NEAR (processor.voicePool.voices[0].readHead.bend, 1.122462f, 1.0e-6f);
+    EXPECT_NEAR (processor.voicePool.voices[0].getReadHead().bend, 1.122462f, 1.0e-6f);
     EXPECT_FALSE (identical (bent, unbent));
 
     // All Sound Off at sample 100: nothing from there, the reverb's tail included.
@@ -675,7 +675,7 @@ TEST_F (BlockTest, PitchBendAndAllSoundOffActFromTheirSample)
     // Reset All Controllers: the pedal goes up, the wheel back to its centre.
     block ({ { 0, controller (64, 127) }, { 1, juce::MidiMessage::pitchWheel (1, 0) }, { 2, controller (121, 0) } });
     EXPECT_FALSE (processor.voicePool.sustainPedalDown);
-    EXPECT_EQ (processor.voicePool.voices[0].readHead.bend, 1.0f);
+    EXPECT_EQ (processor.voicePool.voices[0].getReadHead().bend, 1.0f);
 }
 
 // Turning the reverb down to 0 keeps the level: it dropped by 6 dB there.

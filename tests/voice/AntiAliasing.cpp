@@ -70,7 +70,7 @@ VoiceRender play (const Case& c)
     }
 
     Voice voice (&snapshot);
-    voice.sampleRate = (float) c.rate;
+    voice.setSampleRate ((float) c.rate);
     voice.useOperator (op.get());
     voice.noteOn (c.note, 100);
 
@@ -91,9 +91,9 @@ VoiceRender play (const Case& c)
         if (n >= first && c.motion == Motion::bend)
             voice.setPitchBend ((float) std::exp2 (c.bendSemitones * (n - first) / (measured * c.rate) / 12.0));
 
-        r.position[(size_t) n] = voice.readHead.position;
+        r.position[(size_t) n] = voice.getReadHead().position;
         voice.renderSamples (r.left.data(), r.right.data(), n, n + 1);
-        r.increment[(size_t) n] = voice.readHead.increment;
+        r.increment[(size_t) n] = voice.getReadHead().increment;
 
         if (n >= first)
         {

@@ -5,56 +5,17 @@
 #include "physics/InitialShapes.h"
 
 #include "support/ReferenceTransform.h"
+#include "support/WaveHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 
 namespace
 {
-using Wave = std::vector<std::complex<float>>;
-
-double norm (const Wave& wave)
-{
-    return std::accumulate (wave.begin(), wave.end(), 0.0, [] (double sum, std::complex<float> z) { return sum + (double) std::norm (z); });
-}
-
-double maximumDifference (const Wave& a, const Wave& b)
-{
-    double difference = 0.0;
-    for (size_t i = 0; i < a.size(); ++i)
-        difference = std::max (difference, (double) std::abs (a[i] - b[i]));
-    return difference;
-}
-
 bool sameCoefficients (const juce::IIRCoefficients& a, const juce::IIRCoefficients& b)
 {
     return std::memcmp (a.coefficients, b.coefficients, sizeof (a.coefficients)) == 0;
-}
-
-/** The snapshot at the parameter defaults, then adjusted by each test. */
-Snapshot defaultSnapshot()
-{
-    VorneloAudioProcessor processor;
-    return processor.snapshot;
-}
-
-/** Shape `type` times `amount`, as a potential. */
-std::array<float, 128> scaledShape (unsigned long type, float shift, float scale, float amount)
-{
-    std::array<float, 128> values {};
-    InitialShapes::fill (type, shift, scale, values.data());
-    for (auto& v : values)
-        v *= amount;
-    return values;
-}
-
-/** Sets the snapshot's potential and the step phases made from it, as Snapshot::update does. */
-void usePotential (Snapshot& snapshot, const std::array<float, 128>& potential)
-{
-    snapshot.potential = potential;
-    snapshot.stepPhases.build (snapshot.potential, snapshot.timestep);
 }
 
 using ExactWave = std::vector<std::complex<double>>;
@@ -132,7 +93,7 @@ protected:
     VoiceTest()
     {
         snapshot.potential.fill (0.0f);
-        voice.sampleRate = 48000.0f;
+        voice.setSampleRate (48000.0f);
     }
 
     void render (int samples)
@@ -149,126 +110,27 @@ protected:
 } // namespace
 
 //==============================================================================
-TEST (Solver, ForwardTransformOfOnes)
-{
-    const auto transformed = referenceTransform (Wave (128, 1.0f), true);
-    EXPECT_NEAR (transformed[0].real(), 11.3137f, 1.0e-4f);
-    EXPECT_NEAR (transformed[0].imag(), 0.0f, 1.0e-6f);
-
-    for (size_t k = 1; k < transformed.size(); ++k)
-        EXPECT_NEAR (std::abs (transformed[k]), 0.0f, 1.0e-5f) << k;
-
-    EXPECT_LT (maximumDifference (referenceTransform (transformed, false), Wave (128, 1.0f)), 1.0e-6);
-}
-
-TEST (Solver, TransformSignConvention)
-{
-    // A single spike at j = 1 transforms to exp (-2 pi i k / N) / sqrt (N) going forward.
-    Wave spike (128);
-    spike[1] = 1.0f;
-    const auto forward = referenceTransform (spike, true);
-    EXPECT_NEAR (forward[32].real(), 0.0f, 1.0e-6f);
-    EXPECT_NEAR (forward[32].imag(), -1.0f / std::sqrt (128.0f), 1.0e-6f);
-    EXPECT_NEAR (referenceTransform (spike, false)[32].imag(), 1.0f / std::sqrt (128.0f), 1.0e-6f);
-}
-
-TEST_F (VoiceTest, NormIsKeptOverAThousandStepsInBothRepresentations)
-{
-    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
-
-    for (const auto momentum : { false, true })
-    {
-        voice.waveFunction = InitialShapes::generate (0, -0.3f, 0.0f).to<std::complex<float>>().vector();
-        voice.inMomentumSpace = momentum;
-
-        if (momentum)
-            voice.waveFunction = referenceTransform (voice.waveFunction, true);
-
-        const auto initial = voice.waveFunction;
-        const auto before = norm (voice.waveFunction);
-
-        for (int step = 0; step < 1000; ++step)
-            voice.doTimestep (0.1f);
-
-        // Single-precision rounding, the 1/sqrt (128) of every transform included, drifts the
-        // norm by about 1.5e-4 over the thousand steps; taken back every 16th step, it stays
-        // within 3e-6 of where it started.
-        EXPECT_NEAR (norm (voice.waveFunction), before, before * 3.0e-6) << (momentum ? "momentum" : "position");
-        EXPECT_GT (maximumDifference (voice.waveFunction, initial), 0.01);
-        EXPECT_EQ (voice.inMomentumSpace, momentum);
-    }
-}
-
-TEST_F (VoiceTest, ZeroStepAndFreeConstantWaveChangeNothing)
-{
-    voice.waveFunction = InitialShapes::generate (5, 0.1f, 0.2f).to<std::complex<float>>().vector();
-    const auto initial = voice.waveFunction;
-    voice.doTimestep (0.0f);
-    EXPECT_LT (maximumDifference (voice.waveFunction, initial), 1.0e-6);
-
-    voice.waveFunction = Wave (128, { 0.5f, -0.25f });
-    voice.normToKeep = -1.0f; // a new wave: the steps keep its own norm
-    voice.doTimestep (0.1f);
-    EXPECT_LT (maximumDifference (voice.waveFunction, Wave (128, { 0.5f, -0.25f })), 1.0e-6);
-}
-
-TEST_F (VoiceTest, FreeMomentumStepTurnsPhasesOnly)
-{
-    voice.waveFunction = referenceTransform (InitialShapes::generate (0, 0.0f, -0.5f).to<std::complex<float>>().vector(), true);
-    voice.inMomentumSpace = true;
-    const auto initial = voice.waveFunction;
-    voice.doTimestep (0.1f);
-
-    for (size_t q = 0; q < initial.size(); ++q)
-        EXPECT_NEAR (std::abs (voice.waveFunction[q]), std::abs (initial[q]), 1.0e-5f) << q;
-
-    // Wavenumber 1 turns by +dt (2 pi / 128)^2.
-    const auto expected = initial[1] * std::polar (1.0f, 0.1f * std::pow (6.2831855f / 128.0f, 2.0f));
-    EXPECT_NEAR (voice.waveFunction[1].real(), expected.real(), 1.0e-5f);
-    EXPECT_NEAR (voice.waveFunction[1].imag(), expected.imag(), 1.0e-5f);
-}
-
-TEST_F (VoiceTest, MomentumStepIsTheTransformOfThePositionStep)
-{
-    usePotential (snapshot, scaledShape (4, 0.0f, 0.5f, 0.2f));
-    const auto start = InitialShapes::generate (1, 0.0f, 0.0f).to<std::complex<float>>().vector();
-
-    Voice momentumVoice (&snapshot);
-    voice.waveFunction = start;
-    momentumVoice.waveFunction = referenceTransform (start, true);
-    momentumVoice.inMomentumSpace = true;
-
-    for (int step = 0; step < 10; ++step)
-    {
-        voice.doTimestep (0.1f);
-        momentumVoice.doTimestep (0.1f);
-    }
-
-    EXPECT_LT (maximumDifference (referenceTransform (voice.waveFunction, true), momentumVoice.waveFunction), 1.0e-4);
-}
-
-//==============================================================================
 TEST_F (VoiceTest, FirstNoteStartsOnPitchLaterNotesGlideLinearly)
 {
     snapshot.portamento = 1.0f;
     voice.noteOn (69, 100);
-    EXPECT_EQ (voice.readHead.frequency, 440.0f);
-    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 440.0f);
+    EXPECT_EQ (voice.getReadHead().frequency, 440.0f);
+    EXPECT_EQ (voice.getReadHead().increment, (128.0f / 48000.0f) * 440.0f);
     render (10);
-    EXPECT_EQ (voice.readHead.frequency, 440.0f);
+    EXPECT_EQ (voice.getReadHead().frequency, 440.0f);
 
     voice.noteOn (81, 100);
-    EXPECT_EQ (voice.readHead.target, 880.0f);
-    EXPECT_EQ (voice.readHead.glideStart, 440.0f);
+    EXPECT_EQ (voice.getReadHead().target, 880.0f);
+    EXPECT_EQ (voice.getReadHead().glideStart, 440.0f);
     render (1);
-    EXPECT_FLOAT_EQ (voice.readHead.frequency, 440.0f + 440.0f / 48000.0f);
+    EXPECT_FLOAT_EQ (voice.getReadHead().frequency, 440.0f + 440.0f / 48000.0f);
 
     auto samples = 1;
-    for (; voice.readHead.frequency != 880.0f && samples < 60000; ++samples)
+    for (; voice.getReadHead().frequency != 880.0f && samples < 60000; ++samples)
         render (1);
 
     EXPECT_NEAR (samples, 48000, 100);
-    EXPECT_EQ (voice.readHead.increment, (128.0f / 48000.0f) * 880.0f);
+    EXPECT_EQ (voice.getReadHead().increment, (128.0f / 48000.0f) * 880.0f);
 }
 
 TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
@@ -277,9 +139,9 @@ TEST_F (VoiceTest, NoPortamentoJumpsOnTheFirstSample)
     voice.noteOn (60, 100);
     render (5);
     voice.noteOn (72, 100);
-    EXPECT_NE (voice.readHead.frequency, voice.readHead.target);
+    EXPECT_NE (voice.getReadHead().frequency, voice.getReadHead().target);
     render (1);
-    EXPECT_EQ (voice.readHead.frequency, voice.readHead.target);
+    EXPECT_EQ (voice.getReadHead().frequency, voice.getReadHead().target);
 }
 
 // The shortest glide at 22.05 kHz lasts 22.05 samples, so its 23rd step overshoots a falling
@@ -295,24 +157,24 @@ TEST_F (VoiceTest, AGlideOvershootingBelowZeroHertzWrapsThePosition)
         snapshot.portamento = 0.001f;
 
         Voice gliding { &snapshot };
-        gliding.sampleRate = 22050.0f;
+        gliding.setSampleRate (22050.0f);
         gliding.noteOn (127, 100);
         gliding.noteOn (0, 100);
 
         auto samplesMovingBack = 0;
         for (int i = 0; i < 30; ++i)
         {
-            gliding.readHead.position = 1.0f;     // a step back of more than one point leaves [0, 128)
+            gliding.setReadPosition (1.0f);     // a step back of more than one point leaves [0, 128)
             float sampleLeft = 0.0f, sampleRight = 0.0f;
             gliding.renderSamples (&sampleLeft, &sampleRight, 0, 1);
 
-            samplesMovingBack += gliding.readHead.increment < -1.0f ? 1 : 0;
-            EXPECT_TRUE (gliding.readHead.position >= 0.0f && gliding.readHead.position < 128.0f) << gliding.readHead.position;
+            samplesMovingBack += gliding.getReadHead().increment < -1.0f ? 1 : 0;
+            EXPECT_TRUE (gliding.getReadHead().position >= 0.0f && gliding.getReadHead().position < 128.0f) << gliding.getReadHead().position;
             EXPECT_TRUE (std::isfinite (sampleLeft) && std::isfinite (sampleRight));
         }
 
         EXPECT_EQ (samplesMovingBack, 1);
-        EXPECT_EQ (gliding.readHead.frequency, gliding.readHead.target);
+        EXPECT_EQ (gliding.getReadHead().frequency, gliding.getReadHead().target);
     }
 }
 
@@ -327,32 +189,32 @@ TEST_F (VoiceTest, VelocityGain)
     for (const auto& c : { Case { 127, 1.0f, 0.0f }, Case { 64, 0.3191f, 1.0e-4f }, Case { 0, 0.1f, 1.0e-7f } })
     {
         Voice fresh (&snapshot);
-        fresh.sampleRate = 48000.0f;
+        fresh.setSampleRate (48000.0f);
         fresh.noteOn (60, c.velocity);
-        EXPECT_NEAR (fresh.velocityGain, c.gain, c.tolerance) << c.velocity;
+        EXPECT_NEAR (fresh.getVelocityGain(), c.gain, c.tolerance) << c.velocity;
     }
 
     // A restart during the attack keeps the gain it started with.
     voice.noteOn (60, 127);
     voice.noteOn (60, 1);
-    EXPECT_EQ (voice.velocityGain, 1.0f);
+    EXPECT_EQ (voice.getVelocityGain(), 1.0f);
 }
 
 TEST_F (VoiceTest, EnvelopeStagesWithSustainAtOne)
 {
     snapshot.sustain = 1.0f;
     voice.noteOn (60, 127);
-    EXPECT_EQ (voice.envelopeState, Attack);
-    EXPECT_EQ (voice.envelopeLevel, 0.01f);
+    EXPECT_EQ (voice.envelopeStage(), Attack);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 0.01f);
 
-    while (voice.envelopeState == Attack)
+    while (voice.envelopeStage() == Attack)
         render (1);
 
-    EXPECT_EQ (voice.envelopeState, Decay);
-    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    EXPECT_EQ (voice.envelopeStage(), Decay);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 1.0f);
     render (1);
-    EXPECT_EQ (voice.envelopeState, Sustain);
-    EXPECT_EQ (voice.envelopeLevel, 1.0f);
+    EXPECT_EQ (voice.envelopeStage(), Sustain);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 1.0f);
 }
 
 TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
@@ -363,17 +225,17 @@ TEST_F (VoiceTest, ReleaseEndsIdleAndSilent)
     voice.release();
 
     // The release ends inside this span; the voice still runs to the span's end.
-    auto expectedPosition = voice.readHead.position;
+    auto expectedPosition = voice.getReadHead().position;
     for (int i = 0; i < 1000; ++i)
-        expectedPosition = std::fmod (voice.readHead.increment + expectedPosition, 128.0f);
+        expectedPosition = std::fmod (voice.getReadHead().increment + expectedPosition, 128.0f);
     render (1000);
-    EXPECT_EQ (voice.envelopeState, Idle);
-    EXPECT_EQ (voice.envelopeLevel, 0.0f);
-    EXPECT_EQ (voice.readHead.position, expectedPosition);
+    EXPECT_EQ (voice.envelopeStage(), Idle);
+    EXPECT_EQ (voice.getEnvelopeLevel(), 0.0f);
+    EXPECT_EQ (voice.getReadHead().position, expectedPosition);
 
-    const auto position = voice.readHead.position;
+    const auto position = voice.getReadHead().position;
     render (100);
-    EXPECT_EQ (voice.readHead.position, position);
+    EXPECT_EQ (voice.getReadHead().position, position);
     EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 0.0f; }));
 }
 
@@ -390,8 +252,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
 
     snapshot.filterFrequency = 20000.0f;
     snapshot.sustain = 0.0f;
-    voice.envelopeLevel = 1.0f;
-    voice.envelopeState = Sustain;
+    voice.setEnvelope (Sustain, 1.0f);
     render (1);
     const auto high = juce::IIRCoefficients::makeLowPass (48000.0, 23999.0, (double) snapshot.filterResonance);
     EXPECT_TRUE (sameCoefficients (voice.getFilterCoefficients(), high));
@@ -400,7 +261,7 @@ TEST_F (VoiceTest, CutoffIsClampedToAQuarterOfTheSetFrequencyAndBelowNyquist)
 TEST_F (VoiceTest, NyquistWinsOverTheQuarterFloorAtLowSampleRates)
 {
     // At 8 kHz a quarter of 20 kHz lies above Nyquist; a filter tuned there would blow up.
-    voice.sampleRate = 8000.0f;
+    voice.setSampleRate (8000.0f);
     voice.noteOn (60, 127);
     render (8000);
 
@@ -419,12 +280,12 @@ TEST_F (VoiceTest, ReadoutInterpolatesAcrossTheWrapAndPlacesByPosition)
     for (size_t n = 0; n < 128; ++n)
         snapshot.stereoGains[n] = (float) n + 1.0f;
     voice.noteOn (60, 127);
-    voice.waveFunction = Wave (128, 0.0f);
-    voice.waveFunction[127] = 2.0f;
-    voice.waveFunction[0] = 4.0f;
-    voice.readHead.position = 127.5f;
-    voice.envelopeLevel = 0.5f;
-    voice.envelopeState = Sustain;
+    Wave twoPoints (128, 0.0f);
+    twoPoints[127] = 2.0f;
+    twoPoints[0] = 4.0f;
+    voice.setWave (twoPoints, false);
+    voice.setReadPosition (127.5f);
+    voice.setEnvelope (Sustain, 0.5f);
     snapshot.sustain = 0.5f;
 
     render (1);
@@ -441,22 +302,22 @@ TEST_F (VoiceTest, FreshNotesBuildTheirWaveRestartsKeepIt)
     snapshot.fft = true;
     snapshot.waveType = 2;
 
-    Voice reference (&snapshot);
-    reference.waveFunction = InitialShapes::generate (2, 0.0f, 0.0f).to<std::complex<float>>().vector();
+    SimulatedWave reference (&snapshot);
+    reference.set (shapeWave (2, 0.0f, 0.0f), false);
     for (int i = 0; i < 5; ++i)
         reference.doTimestep (snapshot.timestep);
 
     voice.noteOn (60, 127);
-    EXPECT_TRUE (voice.inMomentumSpace);
-    EXPECT_LT (maximumDifference (voice.waveFunction, referenceTransform (reference.waveFunction, true)), 1.0e-6);
-    EXPECT_EQ (voice.readHead.position, 0.0f);
+    EXPECT_TRUE (voice.getWave().isInMomentumSpace());
+    EXPECT_LT (maximumDifference (voice.getWave().values(), referenceTransform (reference.values(), true)), 1.0e-6);
+    EXPECT_EQ (voice.getReadHead().position, 0.0f);
 
     render (50);
-    const auto sounding = voice.waveFunction;
-    const auto position = voice.readHead.position;
+    const auto sounding = voice.getWave().values();
+    const auto position = voice.getReadHead().position;
     voice.noteOn (64, 127);
-    EXPECT_EQ (voice.waveFunction, sounding);
-    EXPECT_EQ (voice.readHead.position, position);
+    EXPECT_EQ (voice.getWave().values(), sounding);
+    EXPECT_EQ (voice.getReadHead().position, position);
 }
 
 // What the display reads is the voice's wave as of the end of the span it rendered last, in the
@@ -508,7 +369,7 @@ TEST_F (VoiceTest, PublishedWaveIsTheWaveAtTheEndOfTheRenderedSpan)
         snapshot.antiAliasing = c.antiAliasing;
 
         Voice played (&snapshot);
-        played.sampleRate = 48000.0f;
+        played.setSampleRate (48000.0f);
         played.useOperator (c.withOperator ? &op : nullptr);
         played.noteOn (60, 127);
 
@@ -569,7 +430,7 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
                     for (const auto note : { 0, 64, 127 })
                     {
                         Voice voice (&snapshot);
-                        voice.sampleRate = rate;
+                        voice.setSampleRate (rate);
                         voice.noteOn (note, 127);
 
                         std::vector<float> left ((size_t) (rate / 4)), right (left.size());
