@@ -24,6 +24,7 @@ add_executable (vornelo_tests
     tests/voice/StepSchedule.cpp
     tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
+    tests/engine/DisplayChoice.cpp
     tests/engine/LinearGlide.cpp
     tests/engine/MasterBus.cpp
     tests/engine/OutputSafety.cpp

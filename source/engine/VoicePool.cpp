@@ -36,8 +36,7 @@ void VoicePool::prepareToPlay (float newSampleRate)
 
 void VoicePool::resetVoices()
 {
-    displayedVoice = nullptr;
-    displayQueueLength = 0;
+    display.clear();
     activeVoices.clear();
     freeVoices.clear();
 
@@ -56,7 +55,7 @@ void VoicePool::resetVoices()
 
     stolenNotes.clear();
     sustainedNotes.clear();
-    publishDisplayedVoice();
+    display.publish (&voices[0]);
 }
 
 size_t VoicePool::wantedVoices() const noexcept
@@ -123,13 +122,8 @@ void VoicePool::noteOn (int note, int velocity)
 
     activeVoices.append (voice);
     voice->noteOn (note, velocity);
-
-    if (displayedVoice == nullptr)
-        displayedVoice = voice;
-    else
-        appendToDisplayQueue (voice);
-
-    publishDisplayedVoice();
+    display.offer (voice);
+    display.publish (&voices[0]);
 }
 
 void VoicePool::releaseNote (int note)
@@ -165,34 +159,23 @@ void VoicePool::noteOff (int note)
         {
             const auto stolen = stolenNotes[stolenNotes.size() - 1];
             stolenNotes.eraseItem (stolen);
-            removeFromDisplayQueue (voice);
+            display.removeFromQueue (voice);
 
             activeVoices.eraseAt (i);
             activeVoices.append (voice);
             voice->noteOn (stolen, 127);
-
-            if (displayedVoice != nullptr)
-                appendToDisplayQueue (voice);
-            else
-                displayedVoice = voice;
+            display.offer (voice);
         }
         else
         {
             voice->release();
             freeVoices.append (voice);
-            removeFromDisplayQueue (voice);
-
-            if (displayedVoice == voice)
-            {
-                displayedVoice = nullptr;
-                showNextSoundingVoice();
-            }
-
+            display.release (voice);
             activeVoices.eraseAt (i);
         }
     }
 
-    publishDisplayedVoice();
+    display.publish (&voices[0]);
 }
 
 void VoicePool::setSustainPedal (bool down)
@@ -219,9 +202,8 @@ void VoicePool::allNotesOff()
         freeVoices.append (activeVoices[i]);
     }
 
-    displayedVoice = nullptr;
-    displayQueueLength = 0;
-    publishDisplayedVoice();
+    display.clear();
+    display.publish (&voices[0]);
 
     activeVoices.clear();
     stolenNotes.clear();
@@ -237,9 +219,8 @@ void VoicePool::allSoundOff()
     activeVoices.clear();
     stolenNotes.clear();
     sustainedNotes.clear();
-    displayedVoice = nullptr;
-    displayQueueLength = 0;
-    publishDisplayedVoice();
+    display.clear();
+    display.publish (&voices[0]);
 }
 
 void VoicePool::resetAllControllers()
@@ -309,12 +290,8 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
         renderVoices (buffer, start, end);
 
     // A shown voice whose release has ended gives way to the next one still sounding.
-    if (displayedVoice != nullptr && displayedVoice->isSilent())
-    {
-        displayedVoice = nullptr;
-        showNextSoundingVoice();
-        publishDisplayedVoice();
-    }
+    if (display.moveOnFromSilence())
+        display.publish (&voices[0]);
 }
 
 void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int end)
@@ -358,7 +335,7 @@ VoicePool::Activity VoicePool::getActivity() const noexcept
 
 const Voice* VoicePool::getDisplayedVoice() const noexcept
 {
-    const auto index = displayedVoiceIndex.load (std::memory_order_acquire);
+    const auto index = display.publishedIndex();
     return index >= 0 ? &voices[(size_t) index] : nullptr;
 }
 
@@ -373,40 +350,4 @@ bool VoicePool::readDisplayedWave (std::vector<std::complex<float>>& destination
         destination.clear();
 
     return true;
-}
-
-void VoicePool::showNextSoundingVoice() noexcept
-{
-    size_t taken = 0;
-
-    while (taken < displayQueueLength && displayedVoice == nullptr)
-    {
-        auto* next = displayQueue[taken++];
-
-        if (next != nullptr && ! next->isSilent())
-            displayedVoice = next;
-    }
-
-    std::move (displayQueue.begin() + (std::ptrdiff_t) taken, displayQueue.begin() + (std::ptrdiff_t) displayQueueLength, displayQueue.begin());
-    displayQueueLength -= taken;
-}
-
-void VoicePool::publishDisplayedVoice() noexcept
-{
-    const auto index = displayedVoice != nullptr ? (int) (displayedVoice - &voices[0]) : -1;
-    displayedVoiceIndex.store (index, std::memory_order_release);
-}
-
-void VoicePool::appendToDisplayQueue (Voice* voice) noexcept
-{
-    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
-
-    if (std::find (displayQueue.begin(), end, voice) == end && displayQueueLength < displayQueue.size())
-        displayQueue[displayQueueLength++] = voice;
-}
-
-void VoicePool::removeFromDisplayQueue (Voice* voice) noexcept
-{
-    const auto end = displayQueue.begin() + (std::ptrdiff_t) displayQueueLength;
-    displayQueueLength = (size_t) (std::remove (displayQueue.begin(), end, voice) - displayQueue.begin());
 }

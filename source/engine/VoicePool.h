@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FaultCounter.h"
+#include "engine/DisplayChoice.h"
 #include "engine/LinearGlide.h"
 #include "engine/MasterBus.h"
 #include "common/Lists.h"
@@ -130,10 +131,8 @@ public:
     mutable_list<Voice*> activeVoices;
     mutable_list<Voice*> freeVoices;
 
-    // The display selection (audio thread): the voice shown, then those waiting their turn.
-    Voice* displayedVoice = nullptr;
-    std::array<Voice*, maximumVoices> displayQueue {};
-    size_t displayQueueLength = 0;
+    // The voice the wave display shows, then those waiting their turn (audio thread).
+    DisplayChoice<maximumVoices> display;
 
     mutable_list<int> stolenNotes;                // a stack, newest last; each note once
     mutable_list<int> sustainedNotes;             // note-offs deferred by the pedal, in arrival order; each note once
@@ -141,10 +140,6 @@ public:
     SpectralOperatorBuilder operators;
 
 private:
-    void removeFromDisplayQueue (Voice* voice) noexcept;
-    void appendToDisplayQueue (Voice* voice) noexcept;
-    void showNextSoundingVoice() noexcept;
-    void publishDisplayedVoice() noexcept;
     SpectralOperator::Key operatorKey() const noexcept;
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
     void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
@@ -159,7 +154,6 @@ private:
     float pitchBend = 1.0f;                       // frequency factor the voices play at
 
     size_t numberOfVoices = 0;
-    std::atomic<int> displayedVoiceIndex { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (VoicePool)
 };

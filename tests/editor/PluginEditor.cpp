@@ -475,7 +475,7 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
 
     auto& engine = processor.voicePool;
     auto& display = editor->waveDisplay;
-    auto* first = engine.displayedVoice;
+    auto* first = engine.display.shown();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (engine.getDisplayedVoice(), first);
     EXPECT_EQ (display.chooseWave(), first->getWave().values());
@@ -483,7 +483,7 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
     // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
     // has moved on, at the end of its next block.
     first->silence();
-    auto* second = engine.displayQueue[0];
+    auto* second = engine.display.waiting (0);
     EXPECT_TRUE (display.chooseWave().empty());
     playBlocks ({}, 1);
     EXPECT_EQ (engine.getDisplayedVoice(), second);

@@ -108,9 +108,9 @@ public:
 
     std::vector<int> display()
     {
-        std::vector<int> result { indexOf (voicePool.displayedVoice) };
-        for (size_t i = 0; i < voicePool.displayQueueLength; ++i)
-            result.push_back (indexOf (voicePool.displayQueue[i]));
+        std::vector<int> result { indexOf (voicePool.display.shown()) };
+        for (size_t i = 0; i < voicePool.display.numWaiting(); ++i)
+            result.push_back (indexOf (voicePool.display.waiting (i)));
         return result;
     }
 
