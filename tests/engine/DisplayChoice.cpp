@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ const Case cases[] = {
     { "nothing left sounding: nothing shown", { { Step::offer, 0 }, { Step::offer, 1 }, { Step::silence, 1 }, { Step::silence, 0 }, { Step::moveOn, 0 } }, { -1 } },
     { "a handed-back voice waits again behind the others", { { Step::offer, 0 }, { Step::offer, 1 }, { Step::offer, 2 }, { Step::removeFromQueue, 1 }, { Step::offer, 1 } }, { 0, 2, 1 } },
 };
+
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
 class DisplayChoiceCases : public ::testing::TestWithParam<Case> {};
 } // namespace
