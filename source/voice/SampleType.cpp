@@ -6,15 +6,13 @@
 
 namespace
 {
-constexpr int gridSize = (int) Grid::size;
-
 /** |z|^2 of the grid's interleaved values, infinite where either part is. */
 VORNELO_VECTORISED
 void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
 {
     constexpr auto infinity = std::numeric_limits<float>::infinity();
 
-    for (int j = 0; j < gridSize; ++j)
+    for (int j = 0; j < Grid::size; ++j)
     {
         const auto re = values[2 * j], im = values[2 * j + 1];
         const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
@@ -36,12 +34,12 @@ void convertGrid (SampleType type, const float* interleaved, float* samples) noe
     switch (type)
     {
         case SampleType::real:
-            for (int j = 0; j < gridSize; ++j)
+            for (int j = 0; j < Grid::size; ++j)
                 samples[j] = interleaved[2 * j];
             break;
 
         case SampleType::imaginary:
-            for (int j = 0; j < gridSize; ++j)
+            for (int j = 0; j < Grid::size; ++j)
                 samples[j] = interleaved[2 * j + 1];
             break;
 
@@ -51,7 +49,7 @@ void convertGrid (SampleType type, const float* interleaved, float* samples) noe
 
         case SampleType::silent:
         default:
-            std::fill (samples, samples + gridSize, 0.0f);
+            std::fill (samples, samples + Grid::size, 0.0f);
             break;
     }
 }

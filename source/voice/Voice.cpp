@@ -7,13 +7,6 @@
 #include <limits>
 
 //==============================================================================
-namespace
-{
-constexpr int gridSize = (int) Grid::size;
-
-} // namespace
-
-//==============================================================================
 /** Spectral form: a sample's steps turn the coefficients, and the two grid points it reads are
     two row products.
 */
@@ -421,8 +414,8 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
     // The wave as of this sample, its steps taken exactly, becomes the segment's target.
     settleSegmentSteps();
 
-    alignas (64) float values[2 * gridSize];
-    float samples[gridSize];
+    alignas (64) float values[2 * Grid::size];
+    float samples[Grid::size];
     wave.spectralForm().readWave (values);
 
     const auto type = snapshot->sampleType;
@@ -448,7 +441,7 @@ void Voice::rebuildTable() noexcept
     const auto* values = wave.interleaved();
 
     convertGrid (type, values, table.data());
-    table[(size_t) gridSize] = table[0];
+    table[(size_t) Grid::size] = table[0];
     tableSampleType = type;
     tableCurrent = true;
     tableBandLimited = snapshot->antiAliasing;
