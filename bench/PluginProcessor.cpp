@@ -66,6 +66,47 @@ std::unique_ptr<juce::AudioPluginInstance> loadPeer()
     return format.createInstanceFromDescription (*types[0], rate, blockSize, error);
 }
 
+/** Plays `note` for half a second through a prepared processor in blocks of 512 at 48 kHz, then
+    runs silent blocks for `settleSeconds`, long enough for its release and any reverb tail to end,
+    and measures the calling thread's CPU time over `idleSeconds` more of them: an instance that
+    waits in a session for its next note. CPU seconds per audio second.
+*/
+double idle (juce::AudioProcessor& processor, int note, double settleSeconds, double idleSeconds)
+{
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (2, processor.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi, none;
+    const auto blocksIn = [] (double seconds) { return (int) (seconds * rate / blockSize); };
+    const auto heldBlocks = blocksIn (0.5);
+
+    for (int b = 0, settled = heldBlocks + blocksIn (settleSeconds); b < settled; ++b)
+    {
+        midi.clear();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        if (b == heldBlocks)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+
+    const auto blocks = blocksIn (idleSeconds);
+    const auto start = threadCpuSeconds();
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        processor.processBlock (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    const auto cpuPerAudioSecond = (threadCpuSeconds() - start) / (blocks * blockSize / rate);
+    processor.releaseResources();
+    return cpuPerAudioSecond;
+}
+
 std::unique_ptr<VorneloAudioProcessor> vorneloWith (std::initializer_list<std::pair<const char*, float>> settings)
 {
     auto processor = std::make_unique<VorneloAudioProcessor>();
@@ -136,6 +177,39 @@ static void antiAliasingCost (benchmark::State& state)
     state.counters["on_vs_off"] = on / off;
 }
 BENCHMARK (antiAliasingCost)->Arg (15)->Arg (0)->ArgName ("reverb_mix")->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// An instance that waits for its next note: one note held for half a second and released, 6 s for
+// its release and the reverb's tail to end, then 60 s of silent blocks, against mda JX10 waiting
+// alike; at the defaults (Reverb Mix 15) and with the reverb off. The two take turns, five times,
+// and the least disturbed run of each counts.
+static void idleAgainstPeer (benchmark::State& state)
+{
+    const auto reverbMix = (float) state.range (0);
+    auto peer = loadPeer();
+
+    if (peer == nullptr)
+    {
+        state.SkipWithError ("mda JX10 (LV2, Debian package mda-lv2) is not installed: there is nothing to compare with");
+        return;
+    }
+
+    auto peerLoad = 1.0e9, ownLoad = 1.0e9;
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            peerLoad = std::min (peerLoad, idle (*peer, 60, 6.0, 60.0));
+            auto processor = vorneloWith ({ { "Reverb Mix", reverbMix } });
+            ownLoad = std::min (ownLoad, idle (*processor, 60, 6.0, 60.0));
+        }
+    }
+
+    state.counters["realtime_factor"] = ownLoad;
+    state.counters["peer_realtime_factor"] = peerLoad;
+    state.counters["vs_jx10"] = ownLoad / peerLoad;
+}
+BENCHMARK (idleAgainstPeer)->Arg (15)->Arg (0)->ArgName ("reverb_mix")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // 64 voices at the top speed, 4 s: the share of real time, and the slowest block against its budget.
 static void voices64TopSpeed (benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "engine/OutputSafety.h"
 
+#include <algorithm>
 #include <cmath>
 
 void MasterBus::prepare (float sampleRate)
@@ -10,6 +11,11 @@ void MasterBus::prepare (float sampleRate)
     reverb.reset();
     gainGlide.setLength ((int) std::lround (glideSeconds * (double) sampleRate));
     snapGain = true;
+
+    // As the framework's reverb works out the length of its gains' glide.
+    reverbGlideLength = (int) std::floor (0.01 * (double) sampleRate);
+    reverbGlideSamples = 0;
+    reverbSetFor = -1.0f;
 }
 
 void MasterBus::beginBlock (float gain, float reverbMix)
@@ -23,6 +29,14 @@ void MasterBus::beginBlock (float gain, float reverbMix)
     blockGain = gain;
     mix = reverbMix;
     reverb.setParameters (reverbSettings (mix));
+
+    // Any other mix changes the reverb's settings, and its gains glide to them anew.
+    if (! (mix == reverbSetFor))
+    {
+        reverbSetFor = mix;
+        reverbGlideSamples = reverbGlideLength;
+        tailDecaySeconds = mix != 0.0f ? 1.5 * reverbDecaySeconds (mix) : 0.0;
+    }
 }
 
 void MasterBus::applyGain (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -64,6 +78,7 @@ void MasterBus::applyReverb (juce::AudioBuffer<float>& buffer, int start, int en
     if (mix != 0.0f)
     {
         reverb.processStereo (left, right, end - start);
+        reverbGlideSamples = std::max (0, reverbGlideSamples - (end - start));
     }
     else
     {

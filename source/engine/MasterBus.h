@@ -40,6 +40,27 @@ public:
     /** Clears the reverb's tail: what it took before sounds no more. */
     void clearReverb() noexcept { reverb.reset(); }
 
+    /** Seconds the reverb's tail takes to decay from +6 dBFS, the loudest the output gets, to
+        below 2^-24 full scale (150 dB); 0 at a mix of 0, where it does not run.
+    */
+    double tailSeconds() const noexcept { return tailDecaySeconds; }
+
+    /** Nothing on the bus changes from one silent block to the next: the gain holds the block's
+        value, and the reverb's own gains have finished gliding to its settings (or it is out of
+        use: at a mix of 0 it does not run, and nothing of it moves).
+    */
+    bool isSettled() const noexcept { return ! gainGlide.isMoving() && (mix == 0.0f || reverbGlideSamples == 0); }
+
+    /** Before the engine sleeps, the reverb's tail having decayed (tailSeconds): what it holds
+        is cleared, so that it wakes to exact silence. At a mix of 0 the reverb is left as it is:
+        it does not run, and what it holds would play if the mix were raised.
+    */
+    void clearLeftover() noexcept
+    {
+        if (mix != 0.0f)
+            reverb.reset();
+    }
+
     /** The end of a block of numSamples samples: counts into `faults` what the output safety stage
         is about to receive, then lets nothing beyond +6 dBFS through.
     */
@@ -61,6 +82,13 @@ private:
     bool snapGain = true;       // the next block's gain is taken without a glide
     float blockGain = 0.0f;     // the gain the block heads for
     float mix = 0.0f;           // the block's reverb mix, 0 ... 1
+
+    // The reverb glides its own gains over 10 ms (reverbGlideLength samples) to new settings, a
+    // sample each time it runs; samples it still glides for.
+    int reverbGlideLength = 0;
+    int reverbGlideSamples = 0;
+    float reverbSetFor = -1.0f; // the mix the reverb's settings were last made for; -1 for none
+    double tailDecaySeconds = 0.0;
 
     juce::Reverb reverb;
 };

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -50,9 +51,41 @@ constexpr auto pitchBendRange = ParameterTable::indexOf ("Pitch Bend Range");
 } // namespace Index
 } // namespace
 
+namespace
+{
+uint32_t bitsOf (float value) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+} // namespace
+
+bool Snapshot::isCurrent (const HostValues& values, float sampleRate) const noexcept
+{
+    // Compared as bits: a value that is not a number is current while it stays the same.
+    auto same = bitsOf (sampleRate) == readRate;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        same &= bitsOf (values[i]->load (std::memory_order_relaxed)) == readValues[i];
+
+    return same && built;
+}
+
 void Snapshot::update (const HostValues& values, float sampleRate)
 {
-    const auto g = [&values] (size_t index) { return values[index]->load (std::memory_order_relaxed); };
+    // Each value is read once, and what was read is what isCurrent compares with.
+    std::array<float, ParameterTable::size> read;
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        read[i] = values[i]->load (std::memory_order_relaxed);
+        readValues[i] = bitsOf (read[i]);
+    }
+
+    readRate = bitsOf (sampleRate);
+
+    const auto g = [&read] (size_t index) { return read[index]; };
 
     gain = juce::Decibels::decibelsToGain (g (Index::gain));
     numberOfVoices = g (Index::voices);

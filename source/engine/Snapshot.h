@@ -30,6 +30,11 @@ public:
     /** Re-reads every parameter and recomputes every member for the given sample rate in Hz. */
     void update (const HostValues& values, float sampleRate);
 
+    /** Whether update would change nothing: every value holds the bits the last update read, and
+        the rate is the same. A read of each value, without the work of update.
+    */
+    bool isCurrent (const HostValues& values, float sampleRate) const noexcept;
+
     float gain = 0.0f;                  // linear output gain
     float numberOfVoices = 3.0f;        // whole number 1 ... 64
     float reverbMix = 0.0f;             // 0 ... 1
@@ -37,6 +42,10 @@ public:
     float pitchBendRange = 2.0f;        // semitones of a full bend
 
 private:
+    // The host's values (their bits) and the rate the last update read.
+    std::array<uint32_t, ParameterTable::size> readValues {};
+    uint32_t readRate = 0;
+
     // The settings the potential and the stereo gains were last built from.
     std::array<float, 8> builtPotentialFrom { std::numeric_limits<float>::quiet_NaN() };
     float builtStereoGainsFrom = std::numeric_limits<float>::quiet_NaN();

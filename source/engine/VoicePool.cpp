@@ -317,6 +317,18 @@ void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int 
     voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end, &s->glides); });
 }
 
+bool VoicePool::isIdle() const noexcept
+{
+    if (filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving() || operators.current() == nullptr)
+        return false;
+
+    for (size_t i = 0; i < maximumVoices; ++i)
+        if (! voices[i].isSilent())
+            return false;
+
+    return true;
+}
+
 VoicePool::Activity VoicePool::getActivity() const noexcept
 {
     Activity total;

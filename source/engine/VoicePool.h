@@ -87,6 +87,12 @@ public:
     */
     void render (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples = 0);
 
+    /** Audio thread: rendering changes nothing and adds nothing: no voice sounds, no setting
+        glides, and the voices hold the simulation's operator for the snapshot's potential and
+        step length (a later note finds it in place).
+    */
+    bool isIdle() const noexcept;
+
     size_t getNumberOfVoices() const noexcept { return numberOfVoices; }
 
     /** The voices the snapshot asks for, within 1 ... maximumVoices (1 for a value that is not a number). */

@@ -68,6 +68,7 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
     snapshot.update (hostValues, rate);
     voicePool.prepareToPlay (rate);
     bus.prepare (rate);
+    idle.prepare (rate);
 }
 
 void VorneloAudioProcessor::releaseResources()
@@ -83,12 +84,23 @@ bool VorneloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    const auto rate = usableSampleRate (getSampleRate());
+    knownSampleRate.store (rate, std::memory_order_relaxed);
+
+    // Asleep, a block without MIDI or a changed setting would render silence and change nothing.
+    if (idle.isAsleep() && midiMessages.isEmpty() && snapshot.isCurrent (hostValues, rate))
+    {
+        buffer.clear();
+        idle.skipBlock();
+        return;
+    }
+
+    idle.wake();
+
     // Values this small are inaudible, and on many processors they are slow: the long tails of
     // the release and the reverb would otherwise decay through them.
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto rate = usableSampleRate (getSampleRate());
-    knownSampleRate.store (rate, std::memory_order_relaxed);
     snapshot.update (hostValues, rate);
     voicePool.followSnapshot();
     bus.beginBlock (snapshot.gain, snapshot.reverbMix);
@@ -132,6 +144,16 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     renderSpan (buffer, rendered, numSamples);
     bus.applyReverb (buffer, reverberated, numSamples);
+
+    // Looked at before the safety stage, which would turn a sample that is not a number into
+    // silence. The reverb is cleared after the block has taken its last sample from it.
+    const auto settled = voicePool.isIdle() && bus.isSettled();
+
+    const auto* left = numSamples > 0 ? buffer.getReadPointer (0) : nullptr;
+    const auto* right = numSamples > 0 ? buffer.getReadPointer (1) : nullptr;
+
+    if (idle.observe (left, right, numSamples, settled, bus.tailSeconds()))
+        bus.clearLeftover();
 
     // Whatever the settings, nothing beyond +6 dBFS reaches the host.
     MasterBus::finishBlock (buffer, numSamples, voicePool.faults);

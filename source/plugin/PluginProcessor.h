@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/IdleWatch.h"
 #include "engine/MasterBus.h"
 #include "engine/Snapshot.h"
 #include "engine/VoicePool.h"
@@ -73,6 +74,11 @@ public:
 
     /** Where the voices' sum goes on to the host: gain, reverb, output safety. */
     MasterBus bus;
+
+    /** When the engine sleeps: blocks while it does are exact zeros, and cost a look at the
+        parameters and the MIDI.
+    */
+    IdleWatch idle;
 
     /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. Any
         thread may ask: the editor does while a host prepares the processor on another.
