@@ -8,7 +8,7 @@
 void MasterBus::prepare (float sampleRate)
 {
     reverb.setSampleRate ((double) sampleRate);
-    reverb.reset();
+    clearReverb();
     gainGlide.setLength ((int) std::lround (glideSeconds * (double) sampleRate));
     snapGain = true;
 
@@ -77,6 +77,10 @@ void MasterBus::applyReverb (juce::AudioBuffer<float>& buffer, int start, int en
     // smooth as any other turn.
     if (mix != 0.0f)
     {
+        // Zeros into zeros leave every value zero; only while that holds is it worth a look.
+        if (reverbEmpty)
+            reverbEmpty = isSilence (left, end - start) && isSilence (right, end - start);
+
         reverb.processStereo (left, right, end - start);
         reverbGlideSamples = std::max (0, reverbGlideSamples - (end - start));
     }
@@ -85,6 +89,16 @@ void MasterBus::applyReverb (juce::AudioBuffer<float>& buffer, int start, int en
         juce::FloatVectorOperations::multiply (left, reverbDryScale, end - start);
         juce::FloatVectorOperations::multiply (right, reverbDryScale, end - start);
     }
+}
+
+bool MasterBus::isSilence (const float* samples, int count) noexcept
+{
+    auto silent = true;
+
+    for (int i = 0; i < count; ++i)
+        silent &= samples[i] == 0.0f;
+
+    return silent;
 }
 
 void MasterBus::finishBlock (juce::AudioBuffer<float>& buffer, int numSamples, FaultCounter& faults) noexcept

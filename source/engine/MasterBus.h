@@ -38,12 +38,17 @@ public:
     void applyReverb (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
 
     /** Clears the reverb's tail: what it took before sounds no more. */
-    void clearReverb() noexcept { reverb.reset(); }
+    void clearReverb() noexcept
+    {
+        reverb.reset();
+        reverbEmpty = true;
+    }
 
     /** Seconds the reverb's tail takes to decay from +6 dBFS, the loudest the output gets, to
-        below 2^-24 full scale (150 dB); 0 at a mix of 0, where it does not run.
+        below 2^-24 full scale (150 dB); 0 at a mix of 0, where it does not run, and while it
+        holds nothing (cleared, and only exact silence taken since).
     */
-    double tailSeconds() const noexcept { return tailDecaySeconds; }
+    double tailSeconds() const noexcept { return reverbEmpty ? 0.0 : tailDecaySeconds; }
 
     /** Nothing on the bus changes from one silent block to the next: the gain holds the block's
         value, and the reverb's own gains have finished gliding to its settings (or it is out of
@@ -58,7 +63,7 @@ public:
     void clearLeftover() noexcept
     {
         if (mix != 0.0f)
-            reverb.reset();
+            clearReverb();
     }
 
     /** The end of a block of numSamples samples: counts into `faults` what the output safety stage
@@ -78,6 +83,9 @@ public:
     const juce::Reverb& getReverb() const noexcept { return reverb; }
 
 private:
+    /** Every sample is zero. */
+    static bool isSilence (const float* samples, int count) noexcept;
+
     LinearGlide gainGlide;
     bool snapGain = true;       // the next block's gain is taken without a glide
     float blockGain = 0.0f;     // the gain the block heads for
@@ -89,6 +97,7 @@ private:
     int reverbGlideSamples = 0;
     float reverbSetFor = -1.0f; // the mix the reverb's settings were last made for; -1 for none
     double tailDecaySeconds = 0.0;
+    bool reverbEmpty = true;    // every value the reverb holds is zero
 
     juce::Reverb reverb;
 };

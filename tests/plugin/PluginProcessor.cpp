@@ -1122,3 +1122,206 @@ TEST (GoldenRenders, BlockSizeDoesNotChangeASample)
     const auto& scene = goldenScenes[7];
     EXPECT_TRUE (identical (renderScene (scene, 1), renderScene (scene, 512)));
 }
+
+//==============================================================================
+namespace
+{
+/** A session with an instance that sleeps when idle: what happens before each block, by block. */
+struct SessionStep
+{
+    int block;
+    std::function<void (VorneloAudioProcessor&, juce::MidiBuffer&)> action;
+};
+
+struct Session
+{
+    juce::AudioBuffer<float> output;
+    std::vector<bool> skipped;          // by block: left out while asleep
+};
+
+/** Plays `blocks` blocks of `blockSize` at 44.1 kHz, offline (so that operators are built at
+    once), after `setUp`; the host's buffer holds garbage before every block, as a host's may.
+*/
+Session playSession (const std::vector<SessionStep>& steps, int blocks, int blockSize, bool sleepAllowed,
+                     const std::function<void (VorneloAudioProcessor&)>& setUp = {})
+{
+    VorneloAudioProcessor processor;
+    if (setUp)
+        setUp (processor);
+    processor.setNonRealtime (true);
+    processor.idle.allowSleep (sleepAllowed);
+    processor.setRateAndBufferSizeDetails (44100.0, blockSize);
+    processor.prepareToPlay (44100.0, blockSize);
+
+    Session session { juce::AudioBuffer<float> (2, blocks * blockSize), {} };
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& step : steps)
+            if (step.block == b)
+                step.action (processor, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, blockSize);
+
+        const auto skippedBefore = processor.idle.skippedBlocks();
+        processor.processBlock (buffer, midi);
+        session.skipped.push_back (processor.idle.skippedBlocks() != skippedBefore);
+
+        for (int channel = 0; channel < 2; ++channel)
+            session.output.copyFrom (channel, b * blockSize, buffer, channel, 0, blockSize);
+    }
+
+    return session;
+}
+
+SessionStep noteAt (int block, int note, bool down)
+{
+    return { block, [note, down] (VorneloAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent (down ? on (note) : off (note), 0); } };
+}
+
+SessionStep parameterAt (int block, const char* id, float value)
+{
+    return { block, [id, value] (VorneloAudioProcessor& processor, juce::MidiBuffer&) { setParameter (processor, id, value); } };
+}
+
+int firstSkipped (const Session& session, int from = 0)
+{
+    for (auto b = (size_t) from; b < session.skipped.size(); ++b)
+        if (session.skipped[b])
+            return (int) b;
+    return -1;
+}
+
+/** The largest difference between two renders over samples start <= k < end (end -1: to the end). */
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0, int end = -1)
+{
+    end = end < 0 ? a.getNumSamples() : end;
+    auto largest = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = start; k < end; ++k)
+            largest = std::max (largest, std::abs (a.getSample (channel, k) - b.getSample (channel, k)));
+    return largest;
+}
+} // namespace
+
+// At the defaults a released note and its reverb tail play as in an instance that never sleeps,
+// sample for sample, until the tail has decayed (from +6 dBFS to below 2^-24, 150 dB: 3.1 s at the
+// default mix); then every block is exact zeros, whatever the host's buffer held, where the
+// instance that never sleeps plays on the reverb's floor, some -141 dBFS.
+TEST (PluginProcessorIdle, SleepsOnceTheTailHasDecayedWithSilentBlocks)
+{
+    constexpr int blockSize = 512, blocks = 600;   // 7 s
+    const std::vector<SessionStep> steps { noteAt (0, 60, true), noteAt (20, 60, false) };
+    const auto asleep = playSession (steps, blocks, blockSize, true);
+    const auto awake = playSession (steps, blocks, blockSize, false);
+
+    const auto tail = 1.5 * MasterBus::reverbDecaySeconds (0.15f);
+    const auto sleepsAt = firstSkipped (asleep);
+    ASSERT_GT (sleepsAt, 0);
+    EXPECT_GE (sleepsAt * blockSize, (int) ((0.5 + tail) * 44100.0) + 20 * blockSize);   // the release, then the tail
+    EXPECT_LT (sleepsAt * blockSize, (int) ((0.5 + tail + 0.5) * 44100.0) + 20 * blockSize);
+    EXPECT_EQ (firstSkipped (awake), -1);
+
+    EXPECT_TRUE (std::all_of (asleep.skipped.begin() + sleepsAt, asleep.skipped.end(), [] (bool skipped) { return skipped; }));
+    EXPECT_EQ (largestDifference (asleep.output, awake.output, 0, sleepsAt * blockSize), 0.0f);
+    EXPECT_EQ (peakOf (asleep.output, sleepsAt * blockSize), 0.0f);
+
+    const auto floor = peakOf (awake.output, sleepsAt * blockSize);
+    EXPECT_GT (floor, 0.0f);
+    EXPECT_LT (floor, IdleWatch::leftoverCeiling);
+}
+
+// Asleep, the instance wakes for any block that could sound: a note, any other MIDI, a changed
+// parameter, a restored state or program that changes one, a new preparation. That block is
+// processed (and a note in it sounds), and the instance sleeps again once settled (the note's
+// voice still sounds at the end).
+TEST (PluginProcessorIdle, WakesForAnythingThatCouldSound)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VorneloAudioProcessor&, juce::MidiBuffer&)> wake;
+        bool sounds;   // the block that wakes it has sound
+    };
+
+    const Case cases[] = {
+        { "note", [] (VorneloAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent (on (64), 100); }, true },
+        { "pitch wheel", [] (VorneloAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0); }, false },
+        { "parameter", [] (VorneloAudioProcessor& p, juce::MidiBuffer&) { setParameter (p, "Attack", 0.2f); }, false },
+        { "program", [] (VorneloAudioProcessor& p, juce::MidiBuffer&) { p.setCurrentProgram (2); }, false },
+        { "state", [] (VorneloAudioProcessor& p, juce::MidiBuffer&) {
+              VorneloAudioProcessor other;
+              setParameter (other, "Filter Frequency", 400.0f);
+              const auto state = stateOf (other);
+              p.setStateInformation (state.getData(), (int) state.getSize()); }, false },
+        { "preparation", [] (VorneloAudioProcessor& p, juce::MidiBuffer&) { p.prepareToPlay (44100.0, 512); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        constexpr int wakeAt = 100;
+        const auto session = playSession ({ { 0, [] (VorneloAudioProcessor&, juce::MidiBuffer& midi) { midi.addEvent (on (60), 0); midi.addEvent (off (60), 0); } },
+                                            { wakeAt, c.wake } }, 140, 512, true, [] (VorneloAudioProcessor& p) { setParameter (p, "Reverb Mix", 0.0f); });
+
+        EXPECT_TRUE (session.skipped[wakeAt - 1]) << c.name;
+        EXPECT_FALSE (session.skipped[wakeAt]) << c.name;
+        EXPECT_EQ (peakOf (session.output, wakeAt * 512, 512) > 0.0f, c.sounds) << c.name;
+        EXPECT_EQ (firstSkipped (session, wakeAt) > wakeAt, ! c.sounds) << c.name;
+    }
+}
+
+// Parameters turned while asleep apply to the next note exactly as if the instance had been
+// awake: the glides (gain, filter frequency, stereoize, the reverb's own gains) run to their end
+// before it sleeps again, and a new potential's operator is in place. Without reverb the silence
+// is exact, so the whole session matches an instance that never sleeps, sample for sample; in
+// blocks of 64, shorter than any glide.
+TEST (PluginProcessorIdle, ParametersTurnedWhileAsleepApplyToTheNextNote)
+{
+    struct Case { const char* id; float value; };
+    const Case cases[] = {
+        { "Gain", -6.0f },
+        { "Filter Frequency", 700.0f },
+        { "Stereoize", 80.0f },
+        { "Reverb Mix", 30.0f },
+        { "Attack", 0.05f },
+        { "Potential Amount 1", 25.0f },
+    };
+
+    constexpr int blockSize = 64, turnAt = 1200, noteAt2 = 1500, blocks = 1700;
+
+    for (const auto& c : cases)
+    {
+        const std::vector<SessionStep> steps { noteAt (0, 60, true), noteAt (60, 60, false), parameterAt (turnAt, c.id, c.value),
+                                               noteAt (noteAt2, 67, true) };
+        const auto setUp = [] (VorneloAudioProcessor& p) { setParameter (p, "Reverb Mix", 0.0f); };
+        const auto asleep = playSession (steps, blocks, blockSize, true, setUp);
+        const auto awake = playSession (steps, blocks, blockSize, false, setUp);
+
+        EXPECT_TRUE (asleep.skipped[turnAt - 1]) << c.id;
+        EXPECT_TRUE (asleep.skipped[noteAt2 - 1]) << c.id;
+        EXPECT_TRUE (identical (asleep.output, awake.output)) << c.id << ": " << largestDifference (asleep.output, awake.output);
+    }
+}
+
+// At the defaults, reverb included, a note after a sleep plays exactly as the first note of a new
+// instance: the reverb wakes empty, and nothing of the bus or the voices moved while asleep.
+TEST (PluginProcessorIdle, ANoteAfterASleepPlaysAsInANewInstance)
+{
+    constexpr int blockSize = 256, noteBlock = 900, length = 400;
+    const auto slept = playSession ({ noteAt (0, 60, true), noteAt (40, 60, false), noteAt (noteBlock, 60, true) }, noteBlock + length, blockSize, true);
+    const auto fresh = playSession ({ noteAt (10, 60, true) }, 10 + length, blockSize, true);
+
+    ASSERT_TRUE (slept.skipped[noteBlock - 1]);
+    juce::AudioBuffer<float> after (2, length * blockSize), first (2, length * blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        after.copyFrom (channel, 0, slept.output, channel, noteBlock * blockSize, length * blockSize);
+        first.copyFrom (channel, 0, fresh.output, channel, 10 * blockSize, length * blockSize);
+    }
+
+    EXPECT_GT (peakOf (first), 0.01f);
+    EXPECT_TRUE (identical (after, first)) << largestDifference (after, first);
+}
