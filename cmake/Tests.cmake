@@ -25,6 +25,7 @@ add_executable (vornelo_tests
     tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
     tests/engine/DisplayChoice.cpp
+    tests/engine/IdleWatch.cpp
     tests/engine/LinearGlide.cpp
     tests/engine/MasterBus.cpp
     tests/engine/OutputSafety.cpp

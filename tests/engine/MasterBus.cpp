@@ -185,3 +185,75 @@ TEST (MasterBus, FinishBlockCountsFaultsBeforeTheSafetyStageHidesThem)
     EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
     EXPECT_EQ (buffer.getSample (1, 3), -OutputSafety::ceiling);
 }
+
+// Settled: the gain holds (its glide takes 882 samples at 44.1 kHz) and the reverb's own gains
+// have glided to a new mix (441 samples), or the reverb is out of use at a mix of 0. The tail to
+// wait for is the reverb's decay by 150 dB, none at a mix of 0 or while it holds nothing.
+TEST (MasterBus, SettlesOnceTheGainAndTheReverbHaveGlided)
+{
+    struct Case { float gain, mix; int settlesAfter; };
+    const Case cases[] = {
+        { 1.0f, 0.15f, 441 },   // the reverb's gains glide from its first settings
+        { 0.5f, 0.15f, 882 },   // and the gain too
+        { 1.0f, 0.0f, 0 },      // out of use
+        { 0.5f, 0.0f, 882 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MasterBus bus;
+        prepare (bus, 44100.0f, 0.0f);
+        EXPECT_TRUE (bus.isSettled());
+        bus.beginBlock (c.gain, c.mix);
+
+        auto buffer = filled (1000, 0.0f);
+        for (int k = 0; k < 1000; ++k)
+        {
+            EXPECT_EQ (bus.isSettled(), k >= c.settlesAfter) << c.gain << ", " << c.mix << " at " << k;
+            bus.applyGain (buffer, k, k + 1);
+            bus.applyReverb (buffer, k, k + 1);
+        }
+    }
+}
+
+TEST (MasterBus, TheTailToWaitForIsTheReverbsDecayOnceItHasTakenSound)
+{
+    MasterBus bus;
+    prepare (bus, 44100.0f, 0.3f);
+    auto silence = filled (512, 0.0f), impulse = filled (512, 0.0f);
+    impulse.setSample (0, 0, 1.0f);
+
+    bus.applyReverb (silence, 0, 512);
+    EXPECT_EQ (bus.tailSeconds(), 0.0);
+    bus.applyReverb (impulse, 0, 512);
+    EXPECT_DOUBLE_EQ (bus.tailSeconds(), 1.5 * MasterBus::reverbDecaySeconds (0.3f));
+
+    bus.beginBlock (1.0f, 0.0f);
+    EXPECT_EQ (bus.tailSeconds(), 0.0);
+    bus.beginBlock (1.0f, 0.3f);
+    EXPECT_GT (bus.tailSeconds(), 0.0);
+    bus.clearReverb();
+    EXPECT_EQ (bus.tailSeconds(), 0.0);
+}
+
+// Before a sleep the reverb is cleared where it runs; at a mix of 0 it keeps what it holds, which
+// plays once the mix is raised again.
+TEST (MasterBus, ClearsTheReverbBeforeASleepOnlyWhereItRuns)
+{
+    for (const auto sleepAtMix : { 0.3f, 0.0f })
+    {
+        MasterBus bus;
+        prepare (bus, 44100.0f, 0.3f);
+        auto impulse = filled (512, 0.0f);
+        impulse.setSample (0, 0, 1.0f);
+        bus.applyReverb (impulse, 0, 512);
+
+        bus.beginBlock (1.0f, sleepAtMix);
+        bus.clearLeftover();
+        bus.beginBlock (1.0f, 0.3f);
+
+        auto after = filled (4096, 0.0f);
+        bus.applyReverb (after, 0, 4096);
+        EXPECT_EQ (after.getMagnitude (0, 4096) > 0.0f, sleepAtMix == 0.0f) << sleepAtMix;
+    }
+}

@@ -124,3 +124,33 @@ TEST_F (SnapshotTest, SimulationTiming)
     p = snapshotAt (48000.0f);
     EXPECT_TRUE (std::isinf (p.samplesPerTimestep));
 }
+
+// The snapshot is current while every host value holds the bits it last read, at the same rate:
+// a change of any one parameter, or of the rate, makes it stale until the next update; a value
+// that is not a number stays current while it stays the same.
+TEST_F (SnapshotTest, IsCurrentUntilAnyValueOrTheRateChanges)
+{
+    Snapshot snapshot;
+    snapshot.update (processor.hostValues, 44100.0f);
+    EXPECT_TRUE (snapshot.isCurrent (processor.hostValues, 44100.0f));
+    EXPECT_FALSE (snapshot.isCurrent (processor.hostValues, 48000.0f));
+
+    for (size_t i = 0; i < processor.hostValues.size(); ++i)
+    {
+        const auto& id = ParameterTable::rows[i].id;
+        auto& value = *processor.valueTreeState.getRawParameterValue (juce::String (id.data(), id.size()));
+        const auto before = value.load();
+
+        for (const auto changed : { std::nextafter (before, 1.0e9f), std::numeric_limits<float>::quiet_NaN() })
+        {
+            value = changed;
+            EXPECT_FALSE (snapshot.isCurrent (processor.hostValues, 44100.0f)) << id;
+            snapshot.update (processor.hostValues, 44100.0f);
+            EXPECT_TRUE (snapshot.isCurrent (processor.hostValues, 44100.0f)) << id;
+        }
+
+        value = before;
+        EXPECT_FALSE (snapshot.isCurrent (processor.hostValues, 44100.0f)) << id;
+        snapshot.update (processor.hostValues, 44100.0f);
+    }
+}

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -617,4 +619,55 @@ TEST (EngineGlides, FilterFrequencyGlidesOverTwentyMilliseconds)
             EXPECT_NEAR (run.cutoffs[(size_t) i], expected, 0.25 * std::abs (step)) << c.rate << " Hz, sample " << i - before << " of the glide";
         }
     }
+}
+
+//==============================================================================
+// Idle: no voice sounds, the filter frequency and stereoize hold still, and the voices hold the
+// operator for the snapshot's potential and step length. A note is not idle until its release
+// ends; a glide takes its 20 ms (960 samples at 48 kHz); a new potential waits for the builder.
+TEST (VoiceManager, IdleOnceNothingSoundsGlidesOrWaitsForAnOperator)
+{
+    Engine e (3);
+    juce::AudioBuffer<float> buffer (2, 64);
+    const auto renderSamples = [&e, &buffer] (int count)
+    {
+        for (; count > 0; count -= 64)
+            e.voicePool.render (buffer, 0, std::min (64, count));
+    };
+
+    e.voicePool.followSnapshot();   // the first block takes the settings at once
+    EXPECT_TRUE (e.voicePool.isIdle());
+
+    e.snapshot.release = 0.99f;
+    e.apply (Action::press, 60);
+    EXPECT_FALSE (e.voicePool.isIdle());
+    renderSamples (640);
+    e.apply (Action::release, 60);
+    renderSamples (640);
+    EXPECT_FALSE (e.voicePool.isIdle());
+    renderSamples (48000);
+    EXPECT_TRUE (e.voicePool.isIdle());
+
+    for (const auto glide : { 0, 1 })
+    {
+        (glide == 0 ? e.snapshot.filterFrequency : e.snapshot.stereoize) = glide == 0 ? 700.0f : 0.5f;
+        e.voicePool.followSnapshot();
+        renderSamples (896);
+        EXPECT_FALSE (e.voicePool.isIdle()) << glide;
+        renderSamples (64);
+        EXPECT_TRUE (e.voicePool.isIdle()) << glide;
+    }
+
+    e.snapshot.potential[5] = 40.0f;
+    e.voicePool.updateOperator (false);
+    EXPECT_FALSE (e.voicePool.isIdle());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! e.voicePool.isIdle() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        e.voicePool.updateOperator (false);
+    }
+
+    EXPECT_TRUE (e.voicePool.isIdle());
 }
