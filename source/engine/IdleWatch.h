@@ -11,8 +11,8 @@
     The engine sleeps once it has stayed settled (no voice sounding, so that nothing enters the
     reverb; no setting gliding; the reverb's gains and the simulation's operator in place) for as
     long as the reverb's tail takes to decay from the loudest output (+6 dBFS) to below
-    `resolution`, and at least `quietSeconds`, its output staying below `leftoverCeiling` all
-    that time. What the reverb then holds is below the output's resolution, plus its own floor:
+    `resolution`, and at least `quietSeconds`, its output having stayed below `leftoverCeiling`
+    for the last `quietSeconds` of that time. What the reverb then holds is below the output's resolution, plus its own floor:
     its guard against denormal numbers leaves its feedback a residue that never decays (some
     -141 dBFS at the default mix, -107 dBFS at a mix of 100), and that is all the output still
     carries. Whoever puts the engine to sleep clears the reverb, so that waking starts from
@@ -41,7 +41,7 @@ public:
     void prepare (float sampleRate) noexcept
     {
         rate = (double) sampleRate;
-        settledSamples = 0;
+        settledSamples = quietSamples = 0;
         asleep = false;
     }
 
@@ -55,20 +55,22 @@ public:
 
     /** After a processed block of numSamples samples, `left` and `right` its output, `settled`
         whether the engine was settled at its end, and `tailSeconds` how long the reverb's tail
-        takes to decay from +6 dBFS to below `resolution` (0 while it is out of use): true where
+        takes to decay from +6 dBFS to below `resolution` (0 where it is out of use or holds nothing): true where
         the engine falls asleep with this block, and the caller must clear the reverb.
     */
     bool observe (const float* left, const float* right, int numSamples, bool settled, double tailSeconds) noexcept
     {
-        if (! settled || ! isBelowCeiling (left, numSamples) || ! isBelowCeiling (right, numSamples))
+        if (! settled)
         {
-            settledSamples = 0;
+            settledSamples = quietSamples = 0;
             return false;
         }
 
         settledSamples += numSamples;
+        quietSamples = isBelowCeiling (left, numSamples) && isBelowCeiling (right, numSamples) ? quietSamples + numSamples : 0;
 
-        if (asleep || ! sleepAllowed || (double) settledSamples < std::max (quietSeconds, tailSeconds) * rate)
+        if (asleep || ! sleepAllowed || (double) quietSamples < quietSeconds * rate
+            || (double) settledSamples < std::max (quietSeconds, tailSeconds) * rate)
             return false;
 
         asleep = true;
@@ -96,7 +98,8 @@ public:
 
 private:
     double rate = 44100.0;          // Hz
-    int64_t settledSamples = 0;     // processed since the engine last was unsettled or loud
+    int64_t settledSamples = 0;     // processed since the engine last was unsettled
+    int64_t quietSamples = 0;       // of those, since the output last reached leftoverCeiling
     bool asleep = false;
     bool sleepAllowed = true;
     RelaxedAtomic<uint64_t> skipped { 0 };

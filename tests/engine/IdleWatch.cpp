@@ -44,10 +44,11 @@ const auto belowCeiling = std::nextafter (IdleWatch::leftoverCeiling, 0.0f);
 const auto notANumber = std::numeric_limits<float>::quiet_NaN();
 } // namespace
 
-// At 1000 Hz: 0.1 s settled is 100 samples. The engine falls asleep with the block that completes
-// the time settled and below the ceiling (the longer of 0.1 s and the reverb's tail time), once;
-// a block that is not settled, or reaches the ceiling (or is not a number), starts the count again;
-// a wake leaves the count, so a quiet block after it sleeps at once; a preparation starts afresh.
+// At 1000 Hz: 0.1 s is 100 samples. The engine falls asleep with the block that completes both
+// the time settled (the longer of 0.1 s and the reverb's tail time) and the last 0.1 s below the
+// ceiling, once; a block that is not settled starts both counts again, one that reaches the
+// ceiling (or is not a number) the second; a wake leaves the counts, so a quiet block after it
+// sleeps at once; a preparation starts afresh.
 TEST (IdleWatch, FallsAsleepAfterTheLongerOfItsQuietTimeAndTheTail)
 {
     const Script scripts[] = {
@@ -55,6 +56,8 @@ TEST (IdleWatch, FallsAsleepAfterTheLongerOfItsQuietTimeAndTheTail)
         { "tail time", 0.3, true, { quiet (100), quiet (100), quiet (99), quiet (1, true, true) } },
         { "unsettled", 0.0, true, { quiet (90), unsettled (10), quiet (90), quiet (10, true, true) } },
         { "at the ceiling", 0.0, true, { quiet (90), at (IdleWatch::leftoverCeiling, 10), at (-IdleWatch::leftoverCeiling, 100), quiet (99), quiet (1, true, true) } },
+        { "loud within the tail", 0.3, true, { quiet (100), at (IdleWatch::leftoverCeiling, 100), quiet (99), quiet (1, true, true) } },
+        { "quiet after the tail", 0.2, true, { quiet (150), at (IdleWatch::leftoverCeiling, 50), quiet (50), quiet (50, true, true) } },
         { "just below", 0.0, true, { at (belowCeiling, 60), at (-belowCeiling, 40, true, true) } },
         { "not a number", 0.0, true, { quiet (90), at (notANumber, 10), quiet (100, true, true) } },
         { "wake", 0.0, true, { quiet (100, true, true), wake(), quiet (1, true, true), wake(), unsettled (1), quiet (99), quiet (1, true, true) } },

@@ -1207,31 +1207,37 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 }
 } // namespace
 
-// At the defaults a released note and its reverb tail play as in an instance that never sleeps,
-// sample for sample, until the tail has decayed (from +6 dBFS to below 2^-24, 150 dB: 3.1 s at the
-// default mix); then every block is exact zeros, whatever the host's buffer held, where the
-// instance that never sleeps plays on the reverb's floor, some -141 dBFS.
+// A released note and its reverb tail play as in an instance that never sleeps, sample for
+// sample, until the tail has decayed (from +6 dBFS to below 2^-24, 150 dB: 3.1 s at the default
+// mix of 15, 13.1 s at 100); then every block is exact zeros, whatever the host's buffer held,
+// where the instance that never sleeps plays on the reverb's floor (some -141 dBFS at 15, -107
+// dBFS at 100).
 TEST (PluginProcessorIdle, SleepsOnceTheTailHasDecayedWithSilentBlocks)
 {
-    constexpr int blockSize = 512, blocks = 600;   // 7 s
-    const std::vector<SessionStep> steps { noteAt (0, 60, true), noteAt (20, 60, false) };
-    const auto asleep = playSession (steps, blocks, blockSize, true);
-    const auto awake = playSession (steps, blocks, blockSize, false);
+    for (const auto mix : { 15.0f, 100.0f })
+    {
+        constexpr int blockSize = 512;
+        const auto tail = 1.5 * MasterBus::reverbDecaySeconds (mix * 0.01f);
+        const auto blocks = (int) ((tail + 4.0) * 44100.0 / blockSize);
+        const std::vector<SessionStep> steps { noteAt (0, 60, true), noteAt (20, 60, false) };
+        const auto setUp = [mix] (VorneloAudioProcessor& p) { setParameter (p, "Reverb Mix", mix); };
+        const auto asleep = playSession (steps, blocks, blockSize, true, setUp);
+        const auto awake = playSession (steps, blocks, blockSize, false, setUp);
 
-    const auto tail = 1.5 * MasterBus::reverbDecaySeconds (0.15f);
-    const auto sleepsAt = firstSkipped (asleep);
-    ASSERT_GT (sleepsAt, 0);
-    EXPECT_GE (sleepsAt * blockSize, (int) ((0.5 + tail) * 44100.0) + 20 * blockSize);   // the release, then the tail
-    EXPECT_LT (sleepsAt * blockSize, (int) ((0.5 + tail + 0.5) * 44100.0) + 20 * blockSize);
-    EXPECT_EQ (firstSkipped (awake), -1);
+        const auto sleepsAt = firstSkipped (asleep);
+        ASSERT_GT (sleepsAt, 0) << mix;
+        EXPECT_GE (sleepsAt * blockSize, (int) ((0.5 + tail) * 44100.0) + 20 * blockSize) << mix;   // the release, then the tail
+        EXPECT_LT (sleepsAt * blockSize, (int) ((0.5 + tail + 0.5) * 44100.0) + 20 * blockSize) << mix;
+        EXPECT_EQ (firstSkipped (awake), -1) << mix;
 
-    EXPECT_TRUE (std::all_of (asleep.skipped.begin() + sleepsAt, asleep.skipped.end(), [] (bool skipped) { return skipped; }));
-    EXPECT_EQ (largestDifference (asleep.output, awake.output, 0, sleepsAt * blockSize), 0.0f);
-    EXPECT_EQ (peakOf (asleep.output, sleepsAt * blockSize), 0.0f);
+        EXPECT_TRUE (std::all_of (asleep.skipped.begin() + sleepsAt, asleep.skipped.end(), [] (bool skipped) { return skipped; })) << mix;
+        EXPECT_EQ (largestDifference (asleep.output, awake.output, 0, sleepsAt * blockSize), 0.0f) << mix;
+        EXPECT_EQ (peakOf (asleep.output, sleepsAt * blockSize), 0.0f) << mix;
 
-    const auto floor = peakOf (awake.output, sleepsAt * blockSize);
-    EXPECT_GT (floor, 0.0f);
-    EXPECT_LT (floor, IdleWatch::leftoverCeiling);
+        const auto floor = peakOf (awake.output, sleepsAt * blockSize);
+        EXPECT_GT (floor, 0.0f) << mix;
+        EXPECT_LT (floor, IdleWatch::leftoverCeiling) << mix;
+    }
 }
 
 // Asleep, the instance wakes for any block that could sound: a note, any other MIDI, a changed
