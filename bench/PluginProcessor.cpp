@@ -69,9 +69,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPeer()
 /** Plays `note` for half a second through a prepared processor in blocks of 512 at 48 kHz, then
     runs silent blocks for `settleSeconds`, long enough for its release and any reverb tail to end,
     and measures the calling thread's CPU time over `idleSeconds` more of them: an instance that
-    waits in a session for its next note. CPU seconds per audio second.
+    waits in a session for its next note. CPU seconds per audio second; for Vornelo, `asleepShare`
+    takes the share of the measured blocks it left out asleep.
 */
-double idle (juce::AudioProcessor& processor, int note, double settleSeconds, double idleSeconds)
+double idle (juce::AudioProcessor& processor, int note, double settleSeconds, double idleSeconds, double* asleepShare = nullptr)
 {
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
@@ -93,16 +94,24 @@ double idle (juce::AudioProcessor& processor, int note, double settleSeconds, do
         processor.processBlock (buffer, midi);
     }
 
+    const auto* own = dynamic_cast<VorneloAudioProcessor*> (&processor);
+    const auto skippedBefore = own != nullptr ? own->idle.skippedBlocks() : 0;
     const auto blocks = blocksIn (idleSeconds);
     const auto start = threadCpuSeconds();
 
     for (int b = 0; b < blocks; ++b)
     {
+        // A host's buffer is not known to be clear: writing the silence is part of the cost.
+        buffer.setNotClear();
         processor.processBlock (buffer, none);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     const auto cpuPerAudioSecond = (threadCpuSeconds() - start) / (blocks * blockSize / rate);
+
+    if (own != nullptr && asleepShare != nullptr)
+        *asleepShare = (double) (own->idle.skippedBlocks() - skippedBefore) / blocks;
+
     processor.releaseResources();
     return cpuPerAudioSecond;
 }
@@ -181,7 +190,7 @@ BENCHMARK (antiAliasingCost)->Arg (15)->Arg (0)->ArgName ("reverb_mix")->Unit (b
 // An instance that waits for its next note: one note held for half a second and released, 6 s for
 // its release and the reverb's tail to end, then 60 s of silent blocks, against mda JX10 waiting
 // alike; at the defaults (Reverb Mix 15) and with the reverb off. The two take turns, five times,
-// and the least disturbed run of each counts.
+// and the least disturbed run of each counts. asleep_share: the measured blocks Vornelo left out.
 static void idleAgainstPeer (benchmark::State& state)
 {
     const auto reverbMix = (float) state.range (0);
@@ -193,7 +202,7 @@ static void idleAgainstPeer (benchmark::State& state)
         return;
     }
 
-    auto peerLoad = 1.0e9, ownLoad = 1.0e9;
+    auto peerLoad = 1.0e9, ownLoad = 1.0e9, asleepShare = 0.0;
 
     for (auto _ : state)
     {
@@ -201,10 +210,11 @@ static void idleAgainstPeer (benchmark::State& state)
         {
             peerLoad = std::min (peerLoad, idle (*peer, 60, 6.0, 60.0));
             auto processor = vorneloWith ({ { "Reverb Mix", reverbMix } });
-            ownLoad = std::min (ownLoad, idle (*processor, 60, 6.0, 60.0));
+            ownLoad = std::min (ownLoad, idle (*processor, 60, 6.0, 60.0, &asleepShare));
         }
     }
 
+    state.counters["asleep_share"] = asleepShare;
     state.counters["realtime_factor"] = ownLoad;
     state.counters["peer_realtime_factor"] = peerLoad;
     state.counters["vs_jx10"] = ownLoad / peerLoad;
