@@ -72,17 +72,59 @@ SpectralOperator::Key VoicePool::operatorKey() const noexcept
     return key;
 }
 
-void VoicePool::updateOperator (bool buildNow)
+void VoicePool::updateOperator (bool buildNow, int blockSamples)
 {
+    // A move that live blocks left half done is finished first: an operator built now replaces
+    // the one the voices are moving to, and the one they come from must not outlive it.
+    if (buildNow && operators.isReplacing())
+        carryVoices (operators.current(), (int) maximumVoices);
+
     const auto* op = operators.operatorFor (operatorKey(), buildNow);
 
-    voices.forEach ([op, buildNow] (Voice& voice)
+    if (buildNow)
     {
-        voice.setPreStartMayWait (! buildNow);
-        voice.useOperator (op);
+        voices.forEach ([op] (Voice& voice)
+        {
+            voice.setPreStartMayWait (false);
+            voice.useOperator (op);
+        });
+
+        operators.releasePrevious();
+        return;
+    }
+
+    if (carryVoices (op, carriesPerBlock (blockSamples)))
+        operators.releasePrevious();
+}
+
+bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
+{
+    auto allMoved = true;
+
+    voices.forEach ([op, &most, &allMoved] (Voice& voice)
+    {
+        voice.setPreStartMayWait (true);
+
+        if (voice.getOperator() == op)
+            return;
+
+        // Only a wave in spectral form has anything to carry; the others take it as it is.
+        if (! voice.isSpectral())
+        {
+            voice.useOperator (op);
+        }
+        else if (most > 0)
+        {
+            voice.carryInto (op);
+            --most;
+        }
+        else
+        {
+            allMoved = false;
+        }
     });
 
-    operators.releasePrevious();
+    return allMoved;
 }
 
 void VoicePool::noteOn (int note, int velocity)

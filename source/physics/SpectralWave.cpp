@@ -138,7 +138,29 @@ void SpectralWave::enter (const SpectralOperator& newOperator, const std::comple
 
     double re[Grid::size], im[Grid::size];
     op->toCoefficients (wave, re, im);
+    keep (re, im, steps);
+}
 
+void SpectralWave::carryInto (const SpectralOperator& newOperator) noexcept
+{
+    if (op == nullptr || op == &newOperator)
+        return;
+
+    // The exact coefficients as of now, then the same wave in the new eigenbasis.
+    refresh();
+
+    double re[Grid::size], im[Grid::size];
+    newOperator.carryFrom (*op, index.data(), exactReal.data(), exactImag.data(), count, re, im);
+
+    const auto momentumSpace = momentum;
+    leave();
+    op = &newOperator;
+    momentum = momentumSpace;
+    keep (re, im, 0);
+}
+
+void SpectralWave::keep (const double* re, const double* im, uint64_t steps) noexcept
+{
     auto total = 0.0;
     for (int j = 0; j < Grid::size; ++j)
         total += re[j] * re[j] + im[j] * im[j];

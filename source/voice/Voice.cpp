@@ -119,6 +119,20 @@ void Voice::useOperator (const SpectralOperator* op) noexcept
     wave.useOperator (op);
 }
 
+void Voice::carryInto (const SpectralOperator* op) noexcept
+{
+    if (op == nullptr)
+    {
+        useOperator (op);
+        return;
+    }
+
+    // The steps of an unfinished band-limited segment are taken under the operator they were
+    // counted for; the segment's tables stay, its end is read under the new one.
+    wave.carryInto (op, bandLimited.segmentSteps);
+    bandLimited.segmentSteps = 0;
+}
+
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
     Tail tail;

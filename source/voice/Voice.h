@@ -93,6 +93,18 @@ public:
     */
     void useOperator (const SpectralOperator* op) noexcept;
 
+    /** Live: takes `op` without leaving the spectral form, the coefficients carried into its
+        eigenbasis (SimulatedWave::carryInto), so that the wave goes on without a break and without
+        a single split step. Costs one 128-row matrix-vector product in spectral form, nothing
+        otherwise.
+    */
+    void carryInto (const SpectralOperator* op) noexcept;
+
+    /** The operator the voice holds now (its wave's coefficients are in its eigenbasis in
+        spectral form).
+    */
+    const SpectralOperator* getOperator() const noexcept { return wave.getOperator(); }
+
     /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
         through it (live use, where operators are built on another thread).
     */
