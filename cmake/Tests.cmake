@@ -9,6 +9,7 @@ add_executable (vornelo_tests
     tests/common/Lists.cpp
     tests/common/TripleBuffer.cpp
     tests/common/WaveMailbox.cpp
+    tests/physics/BasisHandOver.cpp
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp

@@ -315,6 +315,12 @@ void SpectralOperator::toWave (const double* real, const double* imag, std::comp
     }
 }
 
+void SpectralOperator::toWave (const double* real, const double* imag, std::complex<double>* wave) const noexcept
+{
+    for (int i = 0; i < N; ++i)
+        wave[i] = dotRow (basisReal.data() + i * N, basisImag.data() + i * N, real, imag);
+}
+
 void SpectralOperator::toWave (const float* real, const float* imag, bool momentumSpace, std::complex<float>* wave) const noexcept
 {
     for (int i = 0; i < N; ++i)

@@ -79,6 +79,7 @@ public:
 
     /** The position-space wave of coefficients: psi = Q c. */
     void toWave (const double* real, const double* imag, std::complex<float>* wave) const noexcept;
+    void toWave (const double* real, const double* imag, std::complex<double>* wave) const noexcept;
 
     /** The wave of single-precision coefficients, read through the float rows of position or
         momentum space.

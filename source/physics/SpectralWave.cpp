@@ -238,6 +238,26 @@ void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const
     op->toWave (re, im, momentum, wave);
 }
 
+void SpectralWave::toExactWave (std::complex<double>* wave) const noexcept
+{
+    alignas (64) double re[Grid::size] {}, im[Grid::size] {};
+    const auto* turn = stepsSinceRefresh > 0 ? &op->rotation (stepsSinceRefresh) : nullptr;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto j = index[(size_t) k];
+        auto c = std::complex<double> (exactReal[(size_t) k], exactImag[(size_t) k]);
+
+        if (turn != nullptr)
+            c *= std::complex<double> (turn->exactReal[j], turn->exactImag[j]);
+
+        re[j] += c.real();
+        im[j] += c.imag();
+    }
+
+    op->toWave (re, im, wave);
+}
+
 void SpectralWave::advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept
 {
     constexpr int most = refreshInterval;

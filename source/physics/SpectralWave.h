@@ -51,6 +51,12 @@ public:
     */
     void toWave (std::complex<float>* wave, uint64_t laterSteps = 0) const noexcept;
 
+    /** The wave now in position space, formed in double precision from the exact coefficients
+        (every step taken so far applied exactly): the reference the single-precision readout
+        approximates. Not for the audio thread's every sample: two full row products.
+    */
+    void toExactWave (std::complex<double>* wave) const noexcept;
+
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
 
