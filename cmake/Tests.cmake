@@ -34,6 +34,7 @@ add_executable (vornelo_tests
     tests/engine/VoicePool.cpp
     tests/plugin/FactoryPresets.cpp
     tests/plugin/HostParameters.cpp
+    tests/plugin/LiveChanges.cpp
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
     tests/render/WavePicture.cpp)
