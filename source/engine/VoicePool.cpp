@@ -99,32 +99,38 @@ void VoicePool::updateOperator (bool buildNow, int blockSamples)
 
 bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
 {
-    auto allMoved = true;
+    // One pointer captured: the visitor stays within std::function's own storage, never the heap.
+    struct Move
+    {
+        const SpectralOperator* op;
+        int carriesLeft;
+        bool allMoved;
+    } move { op, most, true };
 
-    voices.forEach ([op, &most, &allMoved] (Voice& voice)
+    voices.forEach ([&move] (Voice& voice)
     {
         voice.setPreStartMayWait (true);
 
-        if (voice.getOperator() == op)
+        if (voice.getOperator() == move.op)
             return;
 
         // Only a wave in spectral form has anything to carry; the others take it as it is.
         if (! voice.isSpectral())
         {
-            voice.useOperator (op);
+            voice.useOperator (move.op);
         }
-        else if (most > 0)
+        else if (move.carriesLeft > 0)
         {
-            voice.carryInto (op);
-            --most;
+            voice.carryInto (move.op);
+            --move.carriesLeft;
         }
         else
         {
-            allMoved = false;
+            move.allMoved = false;
         }
     });
 
-    return allMoved;
+    return move.allMoved;
 }
 
 void VoicePool::noteOn (int note, int velocity)
