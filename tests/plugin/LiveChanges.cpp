@@ -160,3 +160,62 @@ TEST (LiveChanges, PotentialSweepIsContinuousAndNeverSteps)
                   << " of the largest around it" << std::endl;
     }
 }
+
+// However many voices play, a block carries only as many as its length allows (one per
+// samplesPerCarry samples, at least one); the rest follow in the next blocks, and the operator they
+// come from is held until the last has left it.
+TEST (LiveChanges, VoicesAreCarriedOverAFewPerBlock)
+{
+    constexpr int blockSize = 16;
+    const auto perBlock = VoicePool::carriesPerBlock (blockSize);
+    ASSERT_EQ (perBlock, 3);
+
+    VorneloAudioProcessor processor;
+    setParameter (processor, "Number of Voices", 16.0f);
+    setParameter (processor, "Simulated sec / Real sec", 10000.0f);
+    setParameter (processor, "Timesteps / Simulated sec", 100.0f);
+    setParameter (processor, "Sustain", 1.0f);
+    processor.setNonRealtime (false);
+    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int note = 48; note < 64; ++note)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+
+    auto& pool = processor.voicePool;
+    const auto* before = pool.operators.current();
+    const auto onOperator = [&pool] (const SpectralOperator* op)
+    {
+        auto count = 0;
+        for (size_t v = 0; v < pool.getNumberOfVoices(); ++v)
+            if (pool.voices[v].isSpectral() && pool.voices[v].getOperator() == op)
+                ++count;
+        return count;
+    };
+    ASSERT_EQ (onOperator (before), 16);
+
+    // The new potential is taken in with the next block; the builder's thread then has all the
+    // time it needs before the block after.
+    setParameter (processor, "Potential Amount 1", 40.0f);
+    processor.processBlock (buffer, midi);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (pool.operators.operatorsBuilt() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (pool.operators.operatorsBuilt(), 1u);
+
+    for (int block = 1; block <= 6; ++block)
+    {
+        processor.processBlock (buffer, midi);
+        const auto* after = pool.operators.current();
+        ASSERT_NE (after, before);
+
+        const auto moved = std::min (16, block * perBlock);
+        EXPECT_EQ (onOperator (after), moved) << "after block " << block;
+        EXPECT_EQ (onOperator (before), 16 - moved) << "after block " << block;
+        EXPECT_EQ (pool.operators.isReplacing(), moved < 16) << "after block " << block;
+    }
+}
