@@ -269,6 +269,17 @@ private:
     template <bool gliding>
     void renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
     void renderBandLimitedSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    template <bool gliding>
+    void renderBandLimited (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+
+    /** The stepping form's table (Grid::size + 1 entries) read linearly at `at` grid points. */
+    static float readLinear (const float* entries, float at) noexcept
+    {
+        const auto index = (int) at;
+        const auto s0 = entries[index];
+        const auto s1 = entries[index + 1];
+        return s0 + (at - (float) index) * (s1 - s0);
+    }
     void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
                         float* left, float* right, const Glides* glides, int glideIndex) noexcept;
     void renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
