@@ -7,5 +7,8 @@
 find_package (benchmark REQUIRED)
 pkg_check_modules (VORNELO_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
-add_executable (vornelo_benchmarks bench/main.cpp bench/PluginProcessor.cpp bench/Voice.cpp)
+add_executable (vornelo_benchmarks bench/main.cpp bench/LiveHandOver.cpp bench/PacedHost.cpp bench/PluginProcessor.cpp bench/Voice.cpp)
 target_link_libraries (vornelo_benchmarks PRIVATE vornelo_engine vornelo_juce benchmark::benchmark PkgConfig::VORNELO_FFTW)
+
+# The paced host's session is the paced real-time test's too (tests/support/PacedHost.h).
+target_include_directories (vornelo_benchmarks PRIVATE tests)

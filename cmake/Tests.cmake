@@ -9,6 +9,7 @@ add_executable (vornelo_tests
     tests/common/Lists.cpp
     tests/common/TripleBuffer.cpp
     tests/common/WaveMailbox.cpp
+    tests/physics/BasisHandOver.cpp
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
@@ -34,6 +35,7 @@ add_executable (vornelo_tests
     tests/engine/VoicePool.cpp
     tests/plugin/FactoryPresets.cpp
     tests/plugin/HostParameters.cpp
+    tests/plugin/LiveChanges.cpp
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
     tests/render/WavePicture.cpp)
@@ -116,14 +118,16 @@ add_test (NAME Standalone.OpensItsWindow
 
 # The audio thread's real-time safety: counts heap calls, locks, waits and sleeps with the C
 # library's own functions replaced, so it stays out of the sanitizer builds (they replace them
-# too); then runs again under strace, where any system call inside a block fails.
+# too); then runs again under strace, where any system call inside a block fails. The paced
+# sessions judge blocks by their time, which a tracer distorts: strace runs the others.
 add_executable (vornelo_realtime_tests tests/support/main.cpp tests/system/RealtimeSafety.cpp)
 target_link_libraries (vornelo_realtime_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 target_link_libraries (vornelo_realtime_tests PRIVATE ${CMAKE_DL_LIBS})
 gtest_discover_tests (vornelo_realtime_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS realtime)
 
 add_test (NAME RealtimeSafety.NoSystemCallInsideABlock
-          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>)
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/realtime-syscalls.sh" $<TARGET_FILE:vornelo_realtime_tests>
+                  --gtest_filter=-*PacedRealtime.*)
 set_tests_properties (RealtimeSafety.NoSystemCallInsideABlock PROPERTIES LABELS realtime)
 
 # Every build of the vectorised kernels computes the same bits: a program printing fingerprints

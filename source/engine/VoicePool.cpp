@@ -72,17 +72,65 @@ SpectralOperator::Key VoicePool::operatorKey() const noexcept
     return key;
 }
 
-void VoicePool::updateOperator (bool buildNow)
+void VoicePool::updateOperator (bool buildNow, int blockSamples)
 {
+    // A move that live blocks left half done is finished first: an operator built now replaces
+    // the one the voices are moving to, and the one they come from must not outlive it.
+    if (buildNow && operators.isReplacing())
+        carryVoices (operators.current(), (int) maximumVoices);
+
     const auto* op = operators.operatorFor (operatorKey(), buildNow);
 
-    voices.forEach ([op, buildNow] (Voice& voice)
+    if (buildNow)
     {
-        voice.setPreStartMayWait (! buildNow);
-        voice.useOperator (op);
+        voices.forEach ([op] (Voice& voice)
+        {
+            voice.setPreStartMayWait (false);
+            voice.useOperator (op);
+        });
+
+        operators.releasePrevious();
+        return;
+    }
+
+    if (carryVoices (op, carriesPerBlock (blockSamples)))
+        operators.releasePrevious();
+}
+
+bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
+{
+    // One pointer captured: the visitor stays within std::function's own storage, never the heap.
+    struct Move
+    {
+        const SpectralOperator* op;
+        int carriesLeft;
+        bool allMoved;
+    } move { op, most, true };
+
+    voices.forEach ([&move] (Voice& voice)
+    {
+        voice.setPreStartMayWait (true);
+
+        if (voice.getOperator() == move.op)
+            return;
+
+        // Only a wave in spectral form has anything to carry; the others take it as it is.
+        if (! voice.isSpectral())
+        {
+            voice.useOperator (move.op);
+        }
+        else if (move.carriesLeft > 0)
+        {
+            voice.carryInto (move.op);
+            --move.carriesLeft;
+        }
+        else
+        {
+            move.allMoved = false;
+        }
     });
 
-    operators.releasePrevious();
+    return move.allMoved;
 }
 
 void VoicePool::noteOn (int note, int velocity)
@@ -319,7 +367,14 @@ void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int 
 
 bool VoicePool::isIdle() const noexcept
 {
-    if (filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving() || operators.current() == nullptr)
+    if (filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving())
+        return false;
+
+    // The operator in use is the one for the snapshot's settings, and no voice is still moving
+    // onto it from the one before.
+    const auto* op = operators.current();
+
+    if (op == nullptr || op->key != operatorKey() || operators.isReplacing())
         return false;
 
     for (size_t i = 0; i < maximumVoices; ++i)

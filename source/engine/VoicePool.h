@@ -39,10 +39,22 @@ public:
     /** The same without preparing the operator builder: audio thread. */
     void resetVoices();
 
-    /** Audio thread, at the start of a block: fetches the decomposed step for the snapshot's
-        potential and step length (built at once if `buildNow`) and hands it to every voice.
+    /** Audio thread, at the start of a block of `blockSamples` samples: fetches the decomposed step
+        for the snapshot's potential and step length and hands it to the voices.
+
+        Offline (`buildNow`) it is built at once and every voice takes it before the block renders,
+        so that a render never depends on timing. Live, the voices keep the operator they have until
+        the builder's thread delivers the next; then each voice in spectral form carries its
+        coefficients into the new eigenbasis (Voice::carryInto), at most carriesPerBlock (blockSamples)
+        of them a block, so that a block's extra work is bounded whatever the number of voices.
     */
-    void updateOperator (bool buildNow);
+    void updateOperator (bool buildNow, int blockSamples = 0);
+
+    /** Voices carried into a new operator's basis in a block of `blockSamples` samples: one carry
+        (some 10 microseconds) per samplesPerCarry samples, and at least one.
+    */
+    static constexpr int samplesPerCarry = 8;
+    static int carriesPerBlock (int blockSamples) noexcept { return 1 + blockSamples / samplesPerCarry; }
 
     /** Starts a note (velocity 1 ... 127) on the voice already playing it, else the voice free the
         longest, else the oldest sounding voice, whose note is remembered as stolen.
@@ -147,6 +159,11 @@ public:
 
 private:
     SpectralOperator::Key operatorKey() const noexcept;
+
+    /** Moves up to `most` voices in spectral form onto `op` by carrying their coefficients, and
+        every other voice at once; true when none is left on another operator.
+    */
+    bool carryVoices (const SpectralOperator* op, int most) noexcept;
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
     void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
     void applyPitchBend() noexcept;

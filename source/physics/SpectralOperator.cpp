@@ -36,6 +36,17 @@ void accumulateConjugateRow (double* __restrict cr, double* __restrict ci, const
     }
 }
 
+/** c += column * (cr + i ci): one coefficient's share of a product with the transfer matrix. */
+VORNELO_VECTORISED
+void accumulateColumn (double* __restrict cr, double* __restrict ci, const double* __restrict tr, const double* __restrict ti, double re, double im) noexcept
+{
+    for (int i = 0; i < N; ++i)
+    {
+        cr[i] += tr[i] * re - ti[i] * im;
+        ci[i] += tr[i] * im + ti[i] * re;
+    }
+}
+
 constexpr int lanes = 8;
 
 template <typename T>
@@ -118,8 +129,11 @@ std::vector<std::complex<double>> SpectralOperator::stepMatrix (const Key& key)
     return u;
 }
 
+std::atomic<uint64_t> SpectralOperator::serials { 0 };
+
 SpectralOperator::SpectralOperator (const Key& k)
-    : key (k)
+    : key (k),
+      serial (++serials)
 {
     const auto entries = stepMatrix (key);
     ComplexMatrix u (N, N);
@@ -199,6 +213,89 @@ SpectralOperator::SpectralOperator (const Key& k)
     }
 }
 
+void SpectralOperator::copyBasis (Basis& basis) const
+{
+    basis.serial = serial;
+    basis.real = basisReal;
+    basis.imag = basisImag;
+}
+
+void SpectralOperator::takeTransferFrom (const Basis& older)
+{
+    if (older.serial == 0 || older.real.size() != (size_t) (N * N) || older.imag.size() != (size_t) (N * N))
+        return;
+
+    ComplexMatrix q (N, N), olderQ (N, N);
+
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            const auto index = (size_t) (i * N + j);
+            q (i, j) = { basisReal[index], basisImag[index] };
+            olderQ (i, j) = { older.real[index], older.imag[index] };
+        }
+    }
+
+    const ComplexMatrix transfer = q.adjoint() * olderQ;
+    transferReal.resize ((size_t) (N * N));
+    transferImag.resize ((size_t) (N * N));
+
+    // Stored by column of the older basis: a wave's few coefficients then read whole columns.
+    for (int j = 0; j < N; ++j)
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            transferReal[(size_t) (j * N + i)] = transfer (i, j).real();
+            transferImag[(size_t) (j * N + i)] = transfer (i, j).imag();
+        }
+    }
+
+    transferFrom = older.serial;
+}
+
+void SpectralOperator::carryFrom (const SpectralOperator& older, const uint8_t* index, const double* real, const double* imag, int count,
+                                  double* newReal, double* newImag) const noexcept
+{
+    std::fill (newReal, newReal + N, 0.0);
+    std::fill (newImag, newImag + N, 0.0);
+
+    if (hasTransferFrom (older))
+    {
+        // c' = sum over the wave's coefficients c_k of column index[k] of T times c_k.
+        for (int k = 0; k < count; ++k)
+        {
+            const auto column = (size_t) index[k] * (size_t) N;
+            accumulateColumn (newReal, newImag, transferReal.data() + column, transferImag.data() + column, real[k], imag[k]);
+        }
+
+        return;
+    }
+
+    // Through the wave, in double precision: psi = Q_older c, then c' = Q^H psi.
+    double waveReal[N] {}, waveImag[N] {};
+
+    for (int i = 0; i < N; ++i)
+    {
+        const auto* qr = older.basisReal.data() + i * N;
+        const auto* qi = older.basisImag.data() + i * N;
+        auto sumReal = 0.0, sumImag = 0.0;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto j = index[k];
+            sumReal += qr[j] * real[k] - qi[j] * imag[k];
+            sumImag += qr[j] * imag[k] + qi[j] * real[k];
+        }
+
+        waveReal[i] = sumReal;
+        waveImag[i] = sumImag;
+    }
+
+    for (int i = 0; i < N; ++i)
+        accumulateConjugateRow (newReal, newImag, basisReal.data() + i * N, basisImag.data() + i * N, waveReal[i], waveImag[i]);
+}
+
 void SpectralOperator::toCoefficients (const std::complex<float>* wave, double* real, double* imag) const noexcept
 {
     std::fill (real, real + N, 0.0);
@@ -216,6 +313,12 @@ void SpectralOperator::toWave (const double* real, const double* imag, std::comp
         const auto value = dotRow (basisReal.data() + i * N, basisImag.data() + i * N, real, imag);
         wave[i] = { (float) value.real(), (float) value.imag() };
     }
+}
+
+void SpectralOperator::toWave (const double* real, const double* imag, std::complex<double>* wave) const noexcept
+{
+    for (int i = 0; i < N; ++i)
+        wave[i] = dotRow (basisReal.data() + i * N, basisImag.data() + i * N, real, imag);
 }
 
 void SpectralOperator::toWave (const float* real, const float* imag, bool momentumSpace, std::complex<float>* wave) const noexcept

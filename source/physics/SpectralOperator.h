@@ -3,6 +3,7 @@
 #include "physics/Grid.h"
 
 #include <array>
+#include <atomic>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,36 @@ public:
     */
     explicit SpectralOperator (const Key& key);
 
+    /** Q itself, in double precision, with the serial of the operator it belongs to: what the
+        builder keeps of the operator it handed over last, to compute the next one's transfer from.
+    */
+    struct Basis
+    {
+        uint64_t serial = 0;
+        std::vector<double> real, imag;           // row-major, Q[i][j] at i * 128 + j
+    };
+
+    /** Copies Q into `basis` (allocates the first time; not for the audio thread). */
+    void copyBasis (Basis& basis) const;
+
+    /** Computes the matrix that carries coefficients from `older`'s eigenbasis into this one's,
+        T = Q^H Q_older, so that a voice moves to this operator with one matrix-vector product.
+        Only before the operator is shared with the audio thread.
+    */
+    void takeTransferFrom (const Basis& older);
+
+    /** True when carryFrom (older) takes one product with the precomputed transfer; otherwise it
+        goes through the wave (two products).
+    */
+    bool hasTransferFrom (const SpectralOperator& older) const noexcept { return transferFrom != 0 && transferFrom == older.serial; }
+
+    /** The coefficients in this operator's eigenbasis of the wave whose coefficients under `older`
+        are (real[k], imag[k]) for eigenvectors index[k], k < count: c' = Q^H Q_older c, in double
+        precision. Audio thread; no allocation.
+    */
+    void carryFrom (const SpectralOperator& older, const uint8_t* index, const double* real, const double* imag, int count,
+                    double* newReal, double* newImag) const noexcept;
+
     /** The step matrix in position space, U[i][j] at i * 128 + j, in double precision: the
         reference the decomposition is checked against.
     */
@@ -48,6 +79,7 @@ public:
 
     /** The position-space wave of coefficients: psi = Q c. */
     void toWave (const double* real, const double* imag, std::complex<float>* wave) const noexcept;
+    void toWave (const double* real, const double* imag, std::complex<double>* wave) const noexcept;
 
     /** The wave of single-precision coefficients, read through the float rows of position or
         momentum space.
@@ -97,8 +129,15 @@ public:
     const Key key;
     std::array<double, Grid::size> theta {};          // eigenphases, radians in (-pi, pi]
 
+    /** Tells operators apart for their whole life, unlike their addresses: never 0. */
+    const uint64_t serial;
+
 private:
+    static std::atomic<uint64_t> serials;
+
     std::vector<double> basisReal, basisImag;    // Q, row-major
+    std::vector<double> transferReal, transferImag; // T = Q^H Q_older, row-major, when taken
+    uint64_t transferFrom = 0;                   // the serial of that older operator; 0: none
     std::vector<float> positionRowsReal, positionRowsImag, momentumRowsReal, momentumRowsImag;
 
     mutable std::array<Rotation, 8> rotations;

@@ -26,24 +26,30 @@ void SpectralOperatorBuilder::start()
 
 const SpectralOperator* SpectralOperatorBuilder::operatorFor (const SpectralOperator::Key& key, bool buildNow)
 {
-    if (inUse != nullptr && inUse->key == key)
-        return inUse;
-
-    // The voices may still hold the old one: it goes when they have left it (releasePrevious).
-    if (inUse != nullptr)
+    if (buildNow || ! worker.joinable())
     {
+        // Offline, or before the worker runs (no audio yet): the caller may take its time.
+        if (inUse != nullptr && inUse->key == key)
+            return inUse;
+
+        // The voices may still hold the old one: it goes when they have left it (releasePrevious).
         if (previous != nullptr)
             retire (previous);
 
         previous = inUse;
-        inUse = nullptr;
-    }
-
-    if (buildNow || ! worker.joinable())
-    {
-        // Offline, or before the worker runs (no audio yet): the caller may take its time.
         delete ready.exchange (nullptr);
         inUse = new SpectralOperator (key);
+        return inUse;
+    }
+
+    if (inUse != nullptr && inUse->key == key)
+    {
+        // Back at the key in use (a knob returned to where it was): what was built meanwhile is
+        // for a key passed by.
+        if (auto* passed = ready.exchange (nullptr, std::memory_order_acq_rel))
+            retire (passed);
+
+        requested = false;
         return inUse;
     }
 
@@ -54,15 +60,16 @@ const SpectralOperator* SpectralOperatorBuilder::operatorFor (const SpectralOper
         requested = true;
     }
 
-    if (auto* op = ready.exchange (nullptr, std::memory_order_acq_rel))
+    // The newest operator built replaces the one in use, for its key or an earlier one, once the
+    // voices have left the one before.
+    if (previous == nullptr)
     {
-        if (op->key == key)
+        if (auto* op = ready.exchange (nullptr, std::memory_order_acq_rel))
         {
+            previous = inUse;
             inUse = op;
             handedOver.store (handedOver.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
-        else
-            retire (op);
     }
 
     return inUse;
@@ -95,19 +102,27 @@ void SpectralOperatorBuilder::retire (SpectralOperator* op)
 void SpectralOperatorBuilder::run()
 {
     SpectralOperator::Key key;
+    SpectralOperator::Basis handedOut;          // of the operator put out last, for the next transfer
 
     while (! quit.load())
     {
         for (auto& slot : retired)
             delete slot.exchange (nullptr, std::memory_order_acq_rel);
 
-        // Only the newest request counts; one the audio thread has moved past is dropped there.
-        if (request.readIfFresh (key))
+        // One at a time, and no faster than the audio thread takes them: the next build starts
+        // once the last is taken, from the newest request (any older one is passed by).
+        if (ready.load (std::memory_order_acquire) == nullptr && request.readIfFresh (key))
         {
-            delete ready.exchange (new SpectralOperator (key), std::memory_order_acq_rel);
+            auto* op = new SpectralOperator (key);
+            op->takeTransferFrom (handedOut);
+            op->copyBasis (handedOut);
+            built.store (built.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+            // Only this thread fills the slot, and the audio thread only empties it.
+            delete ready.exchange (op, std::memory_order_acq_rel);
             continue;
         }
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 }

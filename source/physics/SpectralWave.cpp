@@ -138,7 +138,29 @@ void SpectralWave::enter (const SpectralOperator& newOperator, const std::comple
 
     double re[Grid::size], im[Grid::size];
     op->toCoefficients (wave, re, im);
+    keep (re, im, steps);
+}
 
+void SpectralWave::carryInto (const SpectralOperator& newOperator) noexcept
+{
+    if (op == nullptr || op == &newOperator)
+        return;
+
+    // The exact coefficients as of now, then the same wave in the new eigenbasis.
+    refresh();
+
+    double re[Grid::size], im[Grid::size];
+    newOperator.carryFrom (*op, index.data(), exactReal.data(), exactImag.data(), count, re, im);
+
+    const auto momentumSpace = momentum;
+    leave();
+    op = &newOperator;
+    momentum = momentumSpace;
+    keep (re, im, 0);
+}
+
+void SpectralWave::keep (const double* re, const double* im, uint64_t steps) noexcept
+{
     auto total = 0.0;
     for (int j = 0; j < Grid::size; ++j)
         total += re[j] * re[j] + im[j] * im[j];
@@ -214,6 +236,26 @@ void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const
     }
 
     op->toWave (re, im, momentum, wave);
+}
+
+void SpectralWave::toExactWave (std::complex<double>* wave) const noexcept
+{
+    alignas (64) double re[Grid::size] {}, im[Grid::size] {};
+    const auto* turn = stepsSinceRefresh > 0 ? &op->rotation (stepsSinceRefresh) : nullptr;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto j = index[(size_t) k];
+        auto c = std::complex<double> (exactReal[(size_t) k], exactImag[(size_t) k]);
+
+        if (turn != nullptr)
+            c *= std::complex<double> (turn->exactReal[j], turn->exactImag[j]);
+
+        re[j] += c.real();
+        im[j] += c.imag();
+    }
+
+    op->toWave (re, im, wave);
 }
 
 void SpectralWave::advanceAndRead (const int* steps, const int* points, int samples, float* out) noexcept

@@ -37,10 +37,25 @@ public:
     */
     void enter (const SpectralOperator& op, const std::complex<float>* wave, uint64_t steps, bool momentumSpace) noexcept;
 
+    /** Moves the wave into the eigenbasis of `newOperator`: the coefficients now (every step taken
+        so far applied exactly) become c' = Q'^H Q c, the same wave to rounding, read through the
+        new operator's rows in the same space from now on. One product with the operator's
+        precomputed transfer where it has one from the current operator, else two through the wave.
+    */
+    void carryInto (const SpectralOperator& newOperator) noexcept;
+
+    const SpectralOperator* getOperator() const noexcept { return op; }
+
     /** The wave now, in position or momentum space as entered (or as set by setMomentumSpace),
         or as it will be `laterSteps` steps on.
     */
     void toWave (std::complex<float>* wave, uint64_t laterSteps = 0) const noexcept;
+
+    /** The wave now in position space, formed in double precision from the exact coefficients
+        (every step taken so far applied exactly): the reference the single-precision readout
+        approximates. Not for the audio thread's every sample: two full row products.
+    */
+    void toExactWave (std::complex<double>* wave) const noexcept;
 
     /** Reads the coefficients through the rows of the other space from now on. */
     void setMomentumSpace (bool momentumSpace) noexcept;
@@ -70,6 +85,7 @@ private:
     void shareRows() noexcept;
     const float* packedRotation (uint64_t steps) noexcept;
     void refresh() noexcept;
+    void keep (const double* re, const double* im, uint64_t steps) noexcept;
 
     const SpectralOperator* op = nullptr;
     bool momentum = false;

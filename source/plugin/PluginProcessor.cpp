@@ -114,8 +114,8 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     // Offline the simulation's operator is built at once, so that a render never depends on
-    // thread timing; live, a worker builds it while the voices step.
-    voicePool.updateOperator (isNonRealtime());
+    // thread timing; live, a worker builds it while the voices play on the one they have.
+    voicePool.updateOperator (isNonRealtime(), buffer.getNumSamples());
 
     // Only a stereo layout is accepted; anything narrower gets the events but no sound.
     const auto numSamples = buffer.getNumChannels() >= 2 ? buffer.getNumSamples() : 0;

@@ -118,6 +118,26 @@ void SimulatedWave::useOperator (const SpectralOperator* op, uint64_t pendingSte
     spectralOperator = op;
 }
 
+void SimulatedWave::carryInto (const SpectralOperator* op, uint64_t pendingSteps) noexcept
+{
+    if (op == spectralOperator)
+        return;
+
+    if (spectral && op != nullptr)
+    {
+        if (pendingSteps > 0)
+            spectralWave.advance (pendingSteps);
+
+        spectralWave.carryInto (*op);
+    }
+    else if (spectral)
+    {
+        leaveSpectralForm (pendingSteps);
+    }
+
+    spectralOperator = op;
+}
+
 void SimulatedWave::startWaitingNote() noexcept
 {
     waitingForOperator = false;

@@ -74,6 +74,12 @@ public:
     void useOperator (const SpectralOperator* op, uint64_t pendingSteps = 0) noexcept;
     const SpectralOperator* getOperator() const noexcept { return spectralOperator; }
 
+    /** Takes `op` without leaving the spectral form: a wave held as coefficients carries them into
+        the new eigenbasis (see SpectralWave::carryInto), the same wave to rounding. `pendingSteps`
+        steps are taken under the operator it leaves first.
+    */
+    void carryInto (const SpectralOperator* op, uint64_t pendingSteps = 0) noexcept;
+
     /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
         through it.
     */

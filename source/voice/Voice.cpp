@@ -119,6 +119,20 @@ void Voice::useOperator (const SpectralOperator* op) noexcept
     wave.useOperator (op);
 }
 
+void Voice::carryInto (const SpectralOperator* op) noexcept
+{
+    if (op == nullptr)
+    {
+        useOperator (op);
+        return;
+    }
+
+    // The steps of an unfinished band-limited segment are taken under the operator they were
+    // counted for; the segment's tables stay, its end is read under the new one.
+    wave.carryInto (op, bandLimited.segmentSteps);
+    bandLimited.segmentSteps = 0;
+}
+
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
     Tail tail;
@@ -301,110 +315,169 @@ void Voice::prepareChunk (Chunk& chunk, int count)
 }
 
 template <bool gliding>
-void Voice::renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
+void Voice::renderSteppingSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
-    // own previous sample only, so their chains run side by side.
+    // own previous sample only, so their chains run side by side. The inner loop makes no call,
+    // so that its state stays in registers: it leaves for the sample a step comes before.
     Cursor cursor (*this);
+    auto t = tail;
     const auto timestep = snapshot->timestep;
+    const auto* entries = table.data();
 
-    for (int i = start; i < end; ++i)
+    for (int i = start; i < end;)
     {
         float at;
-        const auto steps = cursor.next (at);
+        auto steps = 0;
 
-        if (steps > 0)
+        for (; i < end; ++i)
         {
-            for (auto n = steps; n > 0; --n)
-                wave.doTimestep (timestep);
+            steps = cursor.next (at);
 
-            rebuildTable();
+            if (steps > 0)
+                break;
+
+            t.add<gliding> (readLinear (entries, at), at, glides, i - start, i == start, left[i], right[i]);
         }
 
-        const auto index = (int) at;
-        const auto s0 = table[(size_t) index];
-        const auto s1 = table[(size_t) index + 1];
-        const auto sample = s0 + (at - (float) index) * (s1 - s0);
+        if (i == end)
+            break;
 
-        tail.add<gliding> (sample, at, glides, i - start, i == start, left[i], right[i]);
+        for (auto n = steps; n > 0; --n)
+            wave.doTimestep (timestep);
+
+        rebuildTable();
+        t.add<gliding> (readLinear (entries, at), at, glides, i - start, i == start, left[i], right[i]);
+        ++i;
     }
 
+    tail = t;
     cursor.store();
 }
 
 void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
 {
+    if (glides != nullptr)
+        renderBandLimited<true> (tail, left, right, start, end, glides);
+    else
+        renderBandLimited<false> (tail, left, right, start, end, glides);
+}
+
+template <bool gliding>
+void Voice::renderBandLimited (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+{
     // One pass, as in the stepping form. A sample needs a new table first where steps come
     // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
     // one go as a segment ends) and where its pitch crossed to another number of harmonics.
     // Spectral form fades across each segment from the wave at its start to the wave at its end.
+    // The inner loops make no call, so that their state stays in registers: they leave for the
+    // sample that needs a new table, or whose pitch moved (where the harmonics are worked out
+    // again, a call).
     Cursor cursor (*this);
+    auto t = tail;
     const auto timestep = snapshot->timestep;
-    const auto isSpectral = wave.isSpectral();
     constexpr auto segment = BandLimitedPlayback::segment;
     constexpr auto segmentFraction = 1.0f / (float) segment;
     const float* newer = bandLimited.newer().entries();
     const float* older = bandLimited.older().entries();
     auto fadeStep = bandLimited.segmentSample;
+    auto harmonicsFor = bandLimited.harmonicsFor;
+    auto segmentSteps = bandLimited.segmentSteps;
 
-    for (int i = start; i < end; ++i)
+    const auto add = [&] (float sample, float at, int i) noexcept
     {
-        float at;
-        const auto steps = cursor.next (at);
-        const auto pitchMoved = bandLimited.pitchMoved (cursor.head.frequency, cursor.head.bend, cursor.rate);
-        float sample;
+        t.add<gliding> (sample, at, glides, i - start, gliding || i == start, left[i], right[i]);
+    };
 
-        if (isSpectral)
+    if (wave.isSpectral())
+    {
+        for (int i = start; i < end;)
         {
-            bandLimited.segmentSteps += (uint64_t) steps;
+            float at;
+            auto steps = 0;
 
-            if (fadeStep == segment || pitchMoved)
+            for (; i < end; ++i)
             {
-                bandLimited.segmentSample = fadeStep;
+                steps = cursor.next (at);
 
-                if (fadeStep == segment)
-                    startBandLimitedSegment (false);
+                if (fadeStep == segment || cursor.head.frequency != harmonicsFor)
+                    break;
 
-                if (pitchMoved)
-                    bandLimited.rebuildBoth();
-
-                fadeStep = bandLimited.segmentSample;
-                newer = bandLimited.newer().entries();
-                older = bandLimited.older().entries();
+                segmentSteps += (uint64_t) steps;
+                const auto from = BandLimitedTable::read (older, at);
+                const auto to = BandLimitedTable::read (newer, at);
+                add (from + ((float) fadeStep++ * segmentFraction) * (to - from), at, i);
             }
+
+            if (i == end)
+                break;
+
+            bandLimited.segmentSteps = segmentSteps + (uint64_t) steps;
+            bandLimited.segmentSample = fadeStep;
+            const auto pitchMoved = bandLimited.pitchMoved (cursor.head.frequency, cursor.head.bend, cursor.rate);
+
+            if (fadeStep == segment)
+                startBandLimitedSegment (false);
+
+            if (pitchMoved)
+                bandLimited.rebuildBoth();
+
+            fadeStep = bandLimited.segmentSample;
+            harmonicsFor = bandLimited.harmonicsFor;
+            segmentSteps = bandLimited.segmentSteps;
+            newer = bandLimited.newer().entries();
+            older = bandLimited.older().entries();
 
             const auto from = BandLimitedTable::read (older, at);
             const auto to = BandLimitedTable::read (newer, at);
-            sample = from + ((float) fadeStep++ * segmentFraction) * (to - from);
+            add (from + ((float) fadeStep++ * segmentFraction) * (to - from), at, i);
+            ++i;
         }
-        else
+
+        bandLimited.segmentSteps = segmentSteps;
+    }
+    else
+    {
+        for (int i = start; i < end;)
         {
-            if (steps > 0 || pitchMoved)
+            float at;
+            auto steps = 0;
+
+            for (; i < end; ++i)
             {
-                if (steps > 0)
-                {
-                    for (auto n = steps; n > 0; --n)
-                        wave.doTimestep (timestep);
+                steps = cursor.next (at);
 
-                    rebuildTable();
-                }
-                else
-                {
-                    bandLimited.newer().build (bandLimited.wanted);
-                }
+                if (steps > 0 || cursor.head.frequency != harmonicsFor)
+                    break;
 
-                newer = bandLimited.newer().entries();
+                add (BandLimitedTable::read (newer, at), at, i);
             }
 
-            sample = BandLimitedTable::read (newer, at);
-        }
+            if (i == end)
+                break;
 
-        if (glides != nullptr)
-            tail.add<true> (sample, at, glides, i - start, true, left[i], right[i]);
-        else
-            tail.add<false> (sample, at, glides, i - start, i == start, left[i], right[i]);
+            const auto pitchMoved = bandLimited.pitchMoved (cursor.head.frequency, cursor.head.bend, cursor.rate);
+            harmonicsFor = bandLimited.harmonicsFor;
+
+            if (steps > 0)
+            {
+                for (auto n = steps; n > 0; --n)
+                    wave.doTimestep (timestep);
+
+                rebuildTable();
+            }
+            else if (pitchMoved)
+            {
+                bandLimited.newer().build (bandLimited.wanted);
+            }
+
+            newer = bandLimited.newer().entries();
+            add (BandLimitedTable::read (newer, at), at, i);
+            ++i;
+        }
     }
 
+    tail = t;
     bandLimited.segmentSample = fadeStep;
     cursor.store();
 }

@@ -93,6 +93,18 @@ public:
     */
     void useOperator (const SpectralOperator* op) noexcept;
 
+    /** Live: takes `op` without leaving the spectral form, the coefficients carried into its
+        eigenbasis (SimulatedWave::carryInto), so that the wave goes on without a break and without
+        a single split step. Costs one 128-row matrix-vector product in spectral form, nothing
+        otherwise.
+    */
+    void carryInto (const SpectralOperator* op) noexcept;
+
+    /** The operator the voice holds now (its wave's coefficients are in its eigenbasis in
+        spectral form).
+    */
+    const SpectralOperator* getOperator() const noexcept { return wave.getOperator(); }
+
     /** Lets a note whose long pre-start needs an operator wait for one instead of stepping
         through it (live use, where operators are built on another thread).
     */
@@ -257,6 +269,17 @@ private:
     template <bool gliding>
     void renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
     void renderBandLimitedSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    template <bool gliding>
+    void renderBandLimited (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+
+    /** The stepping form's table (Grid::size + 1 entries) read linearly at `at` grid points. */
+    static float readLinear (const float* entries, float at) noexcept
+    {
+        const auto index = (int) at;
+        const auto s0 = entries[index];
+        const auto s1 = entries[index + 1];
+        return s0 + (at - (float) index) * (s1 - s0);
+    }
     void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
                         float* left, float* right, const Glides* glides, int glideIndex) noexcept;
     void renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);

@@ -458,9 +458,11 @@ TEST (SpectralProcessor, HeldNoteKeepsItsLevelAtTheTopSpeed)
     }
 }
 
-// Live, a new potential is decomposed on the builder's thread; the voices step meanwhile, and a
-// note with a long pre-start waits for the operator instead of stalling the block.
-TEST (SpectralProcessor, LiveChangesAreDecomposedOffTheAudioThread)
+// Live, a new potential is decomposed on the builder's thread. Meanwhile the voices play on in
+// spectral form under the operator they have, and a note with a long pre-start takes it there
+// instead of stepping through it; once the new operator is delivered, every voice carries its wave
+// over without leaving the spectral form.
+TEST (SpectralProcessor, LiveChangesKeepTheVoicesInSpectralForm)
 {
     VorneloAudioProcessor processor;
     setParameter (processor, "Simulated sec / Real sec", 2000.0f);
@@ -475,7 +477,8 @@ TEST (SpectralProcessor, LiveChangesAreDecomposedOffTheAudioThread)
     processor.processBlock (buffer, midi);
 
     const auto& first = processor.voicePool.voices[0];
-    ASSERT_NE (processor.voicePool.operators.current(), nullptr);
+    const auto* before = processor.voicePool.operators.current();
+    ASSERT_NE (before, nullptr);
     EXPECT_TRUE (first.isSpectral());
 
     setParameter (processor, "Potential Amount 1", 50.0f);
@@ -485,25 +488,38 @@ TEST (SpectralProcessor, LiveChangesAreDecomposedOffTheAudioThread)
     processor.processBlock (buffer, midi);
 
     const auto& second = processor.voicePool.voices[1];
-    EXPECT_EQ (processor.voicePool.operators.current(), nullptr);
-    EXPECT_FALSE (first.isSpectral());
-    EXPECT_TRUE (second.isWaitingForOperator());
+    EXPECT_TRUE (first.isSpectral());
+    EXPECT_FALSE (second.isWaitingForOperator());
+    EXPECT_TRUE (second.isSpectral());
+    const auto steppingSpans = processor.voicePool.getActivity().steppingSpans;
 
     midi.clear();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto arrived = [&processor]
+    {
+        const auto* op = processor.voicePool.operators.current();
+        return op != nullptr && op->key.potential == processor.snapshot.potential && ! processor.voicePool.operators.isReplacing();
+    };
 
-    while (processor.voicePool.operators.current() == nullptr && std::chrono::steady_clock::now() < deadline)
+    while (! arrived() && std::chrono::steady_clock::now() < deadline)
     {
         processor.processBlock (buffer, midi);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
-    ASSERT_NE (processor.voicePool.operators.current(), nullptr);
-    EXPECT_EQ (processor.voicePool.operators.current()->key.potential, processor.snapshot.potential);
+    ASSERT_TRUE (arrived());
+    EXPECT_NE (processor.voicePool.operators.current(), before);
+    EXPECT_GE (processor.voicePool.getActivity().operatorsHandedOver, 1u);
     processor.processBlock (buffer, midi);
-    EXPECT_TRUE (first.isSpectral());
-    EXPECT_FALSE (second.isWaitingForOperator());
-    EXPECT_TRUE (second.isSpectral());
+
+    for (const auto* voice : { &first, &second })
+    {
+        EXPECT_TRUE (voice->isSpectral());
+        EXPECT_EQ (voice->getOperator(), processor.voicePool.operators.current());
+    }
+
+    // Not one span stepped while the operator was built.
+    EXPECT_EQ (processor.voicePool.getActivity().steppingSpans, steppingSpans);
     EXPECT_GT (buffer.getMagnitude (0, 256), 0.0f);
 }
 

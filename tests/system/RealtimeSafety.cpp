@@ -6,19 +6,26 @@
 // from a third. It expects no call at all, and that the session took both simulation forms and
 // at least one operator from the builder thread.
 //
+// A second session is paced as a live host paces it (tests/support/PacedHost.h): at the top
+// simulation speed, with notes starting with the longest pre-start every 100 ms, each parameter
+// in turn automated block by block; there every block must also end within its duration.
+//
 // Each block is framed by two failing writes (to descriptor -1) that mark where the audio thread
 // is; tests/realtime-syscalls.sh runs the binary under strace and fails on any system call the
 // marking thread makes between them, which catches what no replaced function can (a futex, a
 // clock read that leaves the vDSO, a getpid).
 
 #include "plugin/PluginProcessor.h"
+#include "support/PacedHost.h"
 #include "support/TestHelpers.h"
 #include "physics/InitialShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <dlfcn.h>
@@ -384,6 +391,81 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, RealtimeSafety,
                           ::testing::Values (Session { 44100.0, 64 }, Session { 44100.0, 512 }, Session { 44100.0, 2048 },
                                              Session { 96000.0, 64 }, Session { 96000.0, 512 }, Session { 96000.0, 2048 }),
                           [] (const auto& test) { return std::to_string ((int) test.param.sampleRate) + "Hz" + std::to_string (test.param.blockSize); });
+
+namespace PacedHost
+{
+void PrintTo (const Case& testCase, std::ostream* stream) { *stream << testCase.name; }
+} // namespace PacedHost
+
+// Paced by the clock as a live host's audio thread is, one parameter automated at a time
+// (tests/support/PacedHost.h): the audio thread makes no counted call, and no block takes more
+// of the thread's CPU time than the block lasts. CPU time, not wall time, judges a block, so that
+// other work on a busy machine does not count against it; wall time is printed beside it.
+class PacedRealtime : public ::testing::TestWithParam<PacedHost::Case> {};
+
+TEST_P (PacedRealtime, EveryBlockWithinItsDurationWithoutAllocatingOrLocking)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "blocks are held to their duration only in an optimised build (Release)";
+#endif
+
+    const auto& testCase = GetParam();
+
+    resetCounters();
+    const auto figures = PacedHost::play (testCase, 0.25, 1.0, [] (auto& processor, auto& buffer, auto& midi)
+    {
+        processAsAudioThread (processor, buffer, midi);
+    });
+
+    char text[400];
+    std::snprintf (text, sizeof (text),
+                   "%s: %d blocks, %.3f of real time; over budget by CPU %d, by wall %d; worst block by CPU %.3f of its "
+                   "duration (at value %.2f), by wall %.3f; %d blocks begun late",
+                   testCase.name.c_str(), figures.blocks, figures.realtimeFactor(), figures.overBudgetCpu, figures.overBudgetWall,
+                   figures.worstCpuVsBudget, figures.worstBlockValue, figures.worstWallVsBudget, figures.lateStarts);
+    std::printf ("%s\n", text);
+
+    EXPECT_EQ (countedCalls(), "") << "calls made on the audio thread";
+    EXPECT_GT (figures.blocks, 90);
+    EXPECT_EQ (figures.overBudgetCpu, 0) << "blocks took more CPU time than they last (figures above)";
+}
+
+namespace
+{
+/** The rows whose value the spectral operator is built from (the potential and the step
+    length): a change of one needs a new operator from the builder thread.
+*/
+bool changesTheOperator (const PacedHost::Case& testCase)
+{
+    const auto id = ParameterTable::rows[testCase.parameter].id;
+    return id == "Timesteps / Simulated sec" || id.rfind ("Potential ", 0) == 0;
+}
+
+std::vector<PacedHost::Case> pacedCases (bool changingTheOperator)
+{
+    auto cases = PacedHost::allCases();
+    cases.erase (std::remove_if (cases.begin(), cases.end(), [&] (const auto& c) { return changesTheOperator (c) != changingTheOperator; }),
+                 cases.end());
+    return cases;
+}
+
+std::string caseName (const ::testing::TestParamInfo<PacedHost::Case>& info)
+{
+    std::string name;
+
+    for (const auto c : info.param.name)
+        if (std::isalnum ((unsigned char) c))
+            name += c;
+
+    return name;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (KeepingTheOperator, PacedRealtime, ::testing::ValuesIn (pacedCases (false)), caseName);
+
+// While the builder thread makes the operator for a new potential or step length, the voices play
+// on under the one they have, and carry their waves over when it arrives.
+INSTANTIATE_TEST_SUITE_P (ChangingTheOperator, PacedRealtime, ::testing::ValuesIn (pacedCases (true)), caseName);
 
 // The counting itself works: each replaced call, made on a marked thread the way code reaches it
 // (through the standard library and the framework where they wrap it), counts where it should.

@@ -460,3 +460,83 @@ TEST (VoiceFilter, StableAtEveryRateCutoffResonanceAndEnvelope)
         }
     }
 }
+
+//==============================================================================
+// A voice in spectral form moved onto another operator (a knob turned while it plays): its wave
+// right after equals its wave right before, unfinished band-limited segments included, and its
+// output goes on from where it was, as the same voice left on the old operator would for the
+// first samples (the potentials differ by a millionth).
+TEST_F (VoiceTest, CarriedIntoANewOperatorTheVoicePlaysOnWithoutABreak)
+{
+    struct Case
+    {
+        const char* name;
+        double samplesPerStep;
+        bool momentumSpace, antiAliasing;
+    };
+
+    const Case cases[] = {
+        { "read sample by sample", 0.5, false, false },
+        { "in momentum space", 0.1, true, false },
+        { "band-limited, steps pending in a segment", 0.25, false, true },
+        { "band-limited in momentum space", 0.05, true, true },
+    };
+
+    snapshot.timestep = 0.1f;
+    usePotential (snapshot, scaledShape (3, 0.2f, 0.0f, 37.0f));
+    snapshot.preStartTimesteps = 0;
+    snapshot.schroedinger = true;
+    snapshot.sustain = 1.0f;
+    snapshot.waveType = 1;
+
+    SpectralOperator::Key oldKey, newKey;
+    oldKey.potential = newKey.potential = snapshot.potential;
+    oldKey.timestep = newKey.timestep = snapshot.timestep;
+    for (auto& v : newKey.potential)
+        v *= 1.000001f;
+
+    const SpectralOperator oldOperator (oldKey);
+    SpectralOperator newOperator (newKey);
+    SpectralOperator::Basis basis;
+    oldOperator.copyBasis (basis);
+    newOperator.takeTransferFrom (basis);
+
+    for (const auto& c : cases)
+    {
+        snapshot.samplesPerTimestep = (float) c.samplesPerStep;
+        snapshot.fft = c.momentumSpace;
+        snapshot.antiAliasing = c.antiAliasing;
+
+        Voice carried (&snapshot), kept (&snapshot);
+        std::vector<float> carriedLeft (64), carriedRight (64), keptLeft (64), keptRight (64);
+
+        for (auto* v : { &carried, &kept })
+        {
+            v->setSampleRate (48000.0f);
+            v->useOperator (&oldOperator);
+            v->noteOn (60, 127);
+            std::vector<float> l (1001), r (1001);
+            v->renderSamples (l.data(), r.data(), 0, 1001);
+            ASSERT_TRUE (v->isSpectral()) << c.name;
+        }
+
+        const auto before = carried.currentWave();
+        carried.carryInto (&newOperator);
+        ASSERT_EQ (carried.getOperator(), &newOperator) << c.name;
+        ASSERT_TRUE (carried.isSpectral()) << c.name;
+        EXPECT_LT (relativeDistance (toExact (carried.currentWave()), toExact (before)), 1.0e-6) << c.name;
+
+        carried.renderSamples (carriedLeft.data(), carriedRight.data(), 0, 64);
+        kept.renderSamples (keptLeft.data(), keptRight.data(), 0, 64);
+
+        auto peak = 0.0f, difference = 0.0f;
+        for (size_t i = 0; i < 32; ++i)
+        {
+            peak = std::max (peak, std::abs (keptLeft[i]));
+            difference = std::max ({ difference, std::abs (carriedLeft[i] - keptLeft[i]), std::abs (carriedRight[i] - keptRight[i]) });
+        }
+
+        ASSERT_GT (peak, 1.0e-3f) << c.name;
+        EXPECT_LT (difference, 1.0e-3f * peak) << c.name;
+    }
+}
