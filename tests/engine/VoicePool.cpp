@@ -671,3 +671,44 @@ TEST (VoiceManager, IdleOnceNothingSoundsGlidesOrWaitsForAnOperator)
 
     EXPECT_TRUE (e.voicePool.isIdle());
 }
+
+// Live, the voices in spectral form move onto a new operator a few a block (one in a block of no
+// samples): the pool is not idle until the last has been carried over.
+TEST (VoiceManager, NotIdleWhileVoicesAreCarriedOntoANewOperator)
+{
+    Engine e (3);
+    e.snapshot.schroedinger = true;
+    e.snapshot.samplesPerTimestep = 2.0f;
+    e.snapshot.release = 0.99f;
+    e.voicePool.followSnapshot();
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (const auto note : { 60, 64, 67 })
+        e.apply (Action::press, note);
+    e.voicePool.render (buffer, 0, 64);
+    for (const auto note : { 60, 64, 67 })
+        e.apply (Action::release, note);
+    for (int i = 0; i < 100; ++i)
+        e.voicePool.render (buffer, 0, 64);
+
+    ASSERT_TRUE (e.voicePool.isIdle());
+    auto spectral = 0;
+    e.voicePool.voices.forEach ([&spectral] (const Voice& voice) { spectral += voice.isSpectral() ? 1 : 0; });
+    ASSERT_EQ (spectral, 3);
+
+    const auto* before = e.voicePool.operators.current();
+    e.snapshot.potential[5] = 40.0f;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    do
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        e.voicePool.updateOperator (false, 0);
+    }
+    while (e.voicePool.operators.current() == before && std::chrono::steady_clock::now() < deadline);
+
+    EXPECT_FALSE (e.voicePool.isIdle());
+    e.voicePool.updateOperator (false, 0);
+    EXPECT_FALSE (e.voicePool.isIdle());
+    e.voicePool.updateOperator (false, 0);
+    EXPECT_TRUE (e.voicePool.isIdle());
+}
