@@ -128,12 +128,14 @@ std::unique_ptr<VorneloAudioProcessor> vorneloWith (std::initializer_list<std::p
 }
 } // namespace
 
-// The 8-note chord, 4 s, against mda JX10 playing the same chord: at the defaults (reverb off) and
-// at the top simulation speed (10^6 steps a second a voice). The two take turns, five times, and
-// the least disturbed run of each counts.
+// The 8-note chord, 4 s, against mda JX10 playing the same chord: at the defaults (reverb off)
+// with anti-aliasing on (as a new instance plays) and off, and at the top simulation speed (10^6
+// steps a second a voice). The two take turns, five times, and the least disturbed run of each
+// counts.
 static void chordAgainstPeer (benchmark::State& state)
 {
     const auto topSpeed = state.range (0) != 0;
+    const auto antiAliasing = state.range (1) != 0 ? 1.0f : 0.0f;
     auto peer = loadPeer();
 
     if (peer == nullptr)
@@ -150,8 +152,8 @@ static void chordAgainstPeer (benchmark::State& state)
         {
             peerLoad = std::min (peerLoad, play (*peer, chord, 8, 4.0).cpuPerAudioSecond);
 
-            auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
-                                      : vorneloWith ({ { "Reverb Mix", 0.0f } });
+            auto processor = topSpeed ? vorneloWith ({ { "Reverb Mix", 0.0f }, { "Anti-Aliasing", antiAliasing }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
+                                      : vorneloWith ({ { "Reverb Mix", 0.0f }, { "Anti-Aliasing", antiAliasing } });
             ownLoad = std::min (ownLoad, play (*processor, chord, 8, 4.0).cpuPerAudioSecond);
         }
     }
@@ -160,7 +162,7 @@ static void chordAgainstPeer (benchmark::State& state)
     state.counters["peer_realtime_factor"] = peerLoad;
     state.counters["vs_jx10"] = ownLoad / peerLoad;
 }
-BENCHMARK (chordAgainstPeer)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (chordAgainstPeer)->Args ({ 0, 1 })->Args ({ 0, 0 })->Args ({ 1, 1 })->ArgNames ({ "top_speed", "anti_aliasing" })->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // What anti-aliasing costs: the 8-note chord, 4 s, with it on and off, at the defaults (reverb
 // included) and with the reverb off. The two take turns, five times; the least disturbed run of
