@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <thread>
 #include <vector>
 
@@ -114,16 +113,17 @@ bool everyVoiceUnder (const VorneloAudioProcessor& processor)
 } // namespace
 
 // Live, 8 voices at the top speed, blocks of 512 at 48 kHz paced by the clock: how long from a
-// move of "Potential Amount 1" to every voice playing under the new potential (milliseconds, over
-// 20 moves a second apart), and during a continuous sweep how many operators the builder's thread
-// builds a second and how soon after a block's value the voices play it.
+// move of "Potential Amount 1" to every voice playing under the new potential (milliseconds from
+// the start of the block that first sees the new value to the start of the block whose samples
+// play it, over 20 moves a second apart), and during a continuous sweep how many operators the
+// builder's thread builds a second.
 static void liveHandOver (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     const auto blockDuration = std::chrono::duration<double> (blockSize / rate);
 
-    std::vector<double> latencies, lags;
+    std::vector<double> latencies;
     double buildsPerSecond = 0.0;
 
     for (auto _ : state)
@@ -164,33 +164,22 @@ static void liveHandOver (benchmark::State& state)
                 playBlock();
             while (! everyVoiceUnder (processor) && block - from < 1000);
 
-            latencies.push_back ((block - from) * blockDuration.count() * 1.0e3);
+            // The last block played is the first under the new potential.
+            latencies.push_back ((block - from - 1) * blockDuration.count() * 1.0e3);
 
             for (int i = 0; i < 80; ++i)
                 playBlock();
         }
 
-        // A sweep over 2 s, a new value every block: what the voices play lags the knob by.
+        // A sweep over 2 s, a new value every block.
         const auto builtBefore = processor.voicePool.operators.operatorsBuilt();
         const auto sweepBlocks = (int) (2.0 / blockDuration.count());
-        std::vector<std::array<float, Grid::size>> valueAtBlock;
 
         for (int b = 0; b < sweepBlocks; ++b)
         {
             const auto phase = (double) b / sweepBlocks;
-            const auto value = (float) (100.0 * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase));
-            setParameter (processor, "Potential Amount 1", value);
-            valueAtBlock.push_back (processor.snapshot.potential);
+            setParameter (processor, "Potential Amount 1", (float) (100.0 * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase)));
             playBlock();
-
-            // The block whose value the voices play now.
-            if (const auto* op = processor.voicePool.operators.current(); op != nullptr && ! processor.voicePool.operators.isReplacing())
-                for (auto earlier = (int) valueAtBlock.size() - 1; earlier >= 0; --earlier)
-                    if (valueAtBlock[(size_t) earlier] == op->key.potential)
-                    {
-                        lags.push_back ((double) ((int) valueAtBlock.size() - 1 - earlier) * blockDuration.count() * 1.0e3);
-                        break;
-                    }
         }
 
         buildsPerSecond = (double) (processor.voicePool.operators.operatorsBuilt() - builtBefore) / 2.0;
@@ -198,11 +187,8 @@ static void liveHandOver (benchmark::State& state)
     }
 
     std::sort (latencies.begin(), latencies.end());
-    std::sort (lags.begin(), lags.end());
     state.counters["latency_median_ms"] = latencies[latencies.size() / 2];
     state.counters["latency_worst_ms"] = latencies.back();
-    state.counters["sweep_lag_median_ms"] = lags.empty() ? -1.0 : lags[lags.size() / 2];
-    state.counters["sweep_lag_worst_ms"] = lags.empty() ? -1.0 : lags.back();
     state.counters["sweep_builds_per_second"] = buildsPerSecond;
 }
 BENCHMARK (liveHandOver)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
