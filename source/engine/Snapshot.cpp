@@ -98,7 +98,9 @@ void Snapshot::update (const HostValues& values, float sampleRate)
     release = std::pow (0.00001f, 1.0f / (g (Index::release) * sampleRate));
     sustain = g (Index::sustain);
 
-    waveType = (int32_t) g (Index::waveType);
+    // A value that is not a number, or beyond any shape, names no shape: the note starts silent.
+    const auto type = g (Index::waveType);
+    waveType = std::abs (type) < 1024.0f ? (int32_t) type : -1;
     waveShift = g (Index::waveShift);
     waveScale = g (Index::waveScale);
     schroedinger = g (Index::schroedinger) != 0.0f;

@@ -154,3 +154,22 @@ TEST_F (SnapshotTest, IsCurrentUntilAnyValueOrTheRateChanges)
         snapshot.update (processor.hostValues, 44100.0f);
     }
 }
+
+// A wave type that is no shape (a value that is not a number, or far out of range, as a host may
+// send) names no shape: the note starts silent, and reading it is defined behaviour.
+TEST_F (SnapshotTest, AWaveTypeThatIsNoShapeStartsSilent)
+{
+    auto& value = *processor.valueTreeState.getRawParameterValue ("Wave Type");
+    auto snapshot = snapshotAt (44100.0f);
+
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1.0e30f, 1.0e30f })
+    {
+        value = bad;
+        snapshot.update (processor.hostValues, 44100.0f);
+        EXPECT_EQ (snapshot.waveType, -1) << bad;
+    }
+
+    value = 2.0f;
+    snapshot.update (processor.hostValues, 44100.0f);
+    EXPECT_EQ (snapshot.waveType, 2);
+}

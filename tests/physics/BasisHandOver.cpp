@@ -211,8 +211,12 @@ TEST (BasisHandOver, BuilderNeverRunsAheadOfTheAudioThread)
     ASSERT_TRUE (builder.isReplacing());
     const auto* held = builder.current();
 
-    // The knob moves on; the voices are slow to leave the operator before.
-    for (int i = 2; i < 200; ++i)
+    // The knob moves on; the voices are slow to leave the operator before. The worker builds the
+    // next one and then waits, however long the knob keeps moving.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    int moves = 0;
+
+    for (int i = 2; (builder.operatorsBuilt() < 2 || moves < 200) && std::chrono::steady_clock::now() < deadline; ++i, ++moves)
     {
         EXPECT_EQ (builder.operatorFor (keyWith (3, 0.0f, (float) i, 0.1f), false), held);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -222,7 +226,7 @@ TEST (BasisHandOver, BuilderNeverRunsAheadOfTheAudioThread)
     EXPECT_EQ (builder.operatorsHandedOver(), 1u);
 
     builder.releasePrevious();
-    const auto last = keyWith (3, 0.0f, 199.0f, 0.1f);
+    const auto last = keyWith (3, 0.0f, (float) (moves + 1), 0.1f);
     ASSERT_TRUE (pollUntil (builder, last, [&] { return builder.current()->key == last; }));
     EXPECT_LE (builder.operatorsBuilt(), 3u);
 }
