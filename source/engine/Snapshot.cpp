@@ -49,6 +49,14 @@ constexpr auto reverbMix = ParameterTable::indexOf ("Reverb Mix");
 constexpr auto antiAliasing = ParameterTable::indexOf ("Anti-Aliasing");
 constexpr auto pitchBendRange = ParameterTable::indexOf ("Pitch Bend Range");
 } // namespace Index
+
+/** The number of the shape a choice's value names; a value that is not a number, or names no
+    shape, gives a number that names none (casting it unguarded would be undefined).
+*/
+unsigned long shapeNamed (float choice) noexcept
+{
+    return choice > -1.0f && choice < 1024.0f ? (unsigned long) choice : 1024ul;
+}
 } // namespace
 
 namespace
@@ -118,8 +126,8 @@ void Snapshot::update (const HostValues& values, float sampleRate)
     if (potentialChanged)
     {
         float shape1[Grid::size] {}, shape2[Grid::size] {};
-        const auto has1 = InitialShapes::fill ((unsigned long) potentialSettings[0], potentialSettings[1], potentialSettings[2], shape1);
-        const auto has2 = InitialShapes::fill ((unsigned long) potentialSettings[4], potentialSettings[5], potentialSettings[6], shape2);
+        const auto has1 = InitialShapes::fill (shapeNamed (potentialSettings[0]), potentialSettings[1], potentialSettings[2], shape1);
+        const auto has2 = InitialShapes::fill (shapeNamed (potentialSettings[4]), potentialSettings[5], potentialSettings[6], shape2);
         const auto amount1 = potentialSettings[3];
         const auto amount2 = potentialSettings[7];
 
@@ -135,7 +143,9 @@ void Snapshot::update (const HostValues& values, float sampleRate)
 
     samplesPerTimestep = sampleRate / (simulationSpeed * stepsPerSimulatedSecond);
     timestep = newTimestep;
-    preStartTimesteps = (uint64_t) std::round (stepsPerSimulatedSecond * g (Index::preStart));
+    // A count that is not a number or not positive is no pre-start.
+    const auto preStartSteps = std::round ((double) stepsPerSimulatedSecond * (double) g (Index::preStart));
+    preStartTimesteps = preStartSteps > 0.0 && preStartSteps < 1.0e18 ? (uint64_t) preStartSteps : 0;
 
     sampleType = sampleTypeFromChoice (g (Index::sampleType));
     fft = g (Index::fft) != 0.0f;
