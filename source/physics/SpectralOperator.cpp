@@ -273,27 +273,19 @@ void SpectralOperator::carryFrom (const SpectralOperator& older, const uint8_t* 
     }
 
     // Through the wave, in double precision: psi = Q_older c, then c' = Q^H psi.
-    double waveReal[N] {}, waveImag[N] {};
+    double fullReal[N] {}, fullImag[N] {};
 
-    for (int i = 0; i < N; ++i)
+    for (int k = 0; k < count; ++k)
     {
-        const auto* qr = older.basisReal.data() + i * N;
-        const auto* qi = older.basisImag.data() + i * N;
-        auto sumReal = 0.0, sumImag = 0.0;
-
-        for (int k = 0; k < count; ++k)
-        {
-            const auto j = index[k];
-            sumReal += qr[j] * real[k] - qi[j] * imag[k];
-            sumImag += qr[j] * imag[k] + qi[j] * real[k];
-        }
-
-        waveReal[i] = sumReal;
-        waveImag[i] = sumImag;
+        fullReal[index[k]] += real[k];
+        fullImag[index[k]] += imag[k];
     }
 
+    std::complex<double> wave[N];
+    older.toWave (fullReal, fullImag, wave);
+
     for (int i = 0; i < N; ++i)
-        accumulateConjugateRow (newReal, newImag, basisReal.data() + i * N, basisImag.data() + i * N, waveReal[i], waveImag[i]);
+        accumulateConjugateRow (newReal, newImag, basisReal.data() + i * N, basisImag.data() + i * N, wave[i].real(), wave[i].imag());
 }
 
 void SpectralOperator::toCoefficients (const std::complex<float>* wave, double* real, double* imag) const noexcept

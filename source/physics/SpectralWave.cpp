@@ -217,24 +217,36 @@ void SpectralWave::setMomentumSpace (bool momentumSpace) noexcept
     }
 }
 
+namespace
+{
+/** The packed coefficients (cr, ci) spread to their eigenvectors' places in (re, im), each turned
+    by (tr, ti) of its eigenvector where those are given. Padding entries are zero and point at
+    eigenvector 0: adding them changes nothing.
+*/
+template <typename T>
+void spreadCoefficients (const uint8_t* index, int count, const T* cr, const T* ci, const T* tr, const T* ti, T* re, T* im) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto j = index[k];
+        auto c = std::complex<T> (cr[k], ci[k]);
+
+        if (tr != nullptr)
+            c *= std::complex<T> (tr[j], ti[j]);
+
+        re[j] += c.real();
+        im[j] += c.imag();
+    }
+}
+} // namespace
+
 void SpectralWave::toWave (std::complex<float>* wave, uint64_t laterSteps) const noexcept
 {
     alignas (64) float re[Grid::size] {}, im[Grid::size] {};
     const auto* turn = laterSteps > 0 ? &op->rotation (laterSteps) : nullptr;
 
-    // Padding entries are zero and point at eigenvector 0: adding them changes nothing.
-    for (int k = 0; k < count; ++k)
-    {
-        const auto j = index[(size_t) k];
-        auto c = std::complex<float> (real[(size_t) k], imag[(size_t) k]);
-
-        if (turn != nullptr)
-            c *= std::complex<float> (turn->real[j], turn->imag[j]);
-
-        re[j] += c.real();
-        im[j] += c.imag();
-    }
-
+    spreadCoefficients (index.data(), count, real.data(), imag.data(),
+                        turn != nullptr ? turn->real.data() : nullptr, turn != nullptr ? turn->imag.data() : nullptr, re, im);
     op->toWave (re, im, momentum, wave);
 }
 
@@ -243,18 +255,8 @@ void SpectralWave::toExactWave (std::complex<double>* wave) const noexcept
     alignas (64) double re[Grid::size] {}, im[Grid::size] {};
     const auto* turn = stepsSinceRefresh > 0 ? &op->rotation (stepsSinceRefresh) : nullptr;
 
-    for (int k = 0; k < count; ++k)
-    {
-        const auto j = index[(size_t) k];
-        auto c = std::complex<double> (exactReal[(size_t) k], exactImag[(size_t) k]);
-
-        if (turn != nullptr)
-            c *= std::complex<double> (turn->exactReal[j], turn->exactImag[j]);
-
-        re[j] += c.real();
-        im[j] += c.imag();
-    }
-
+    spreadCoefficients (index.data(), count, exactReal.data(), exactImag.data(),
+                        turn != nullptr ? turn->exactReal.data() : nullptr, turn != nullptr ? turn->exactImag.data() : nullptr, re, im);
     op->toWave (re, im, wave);
 }
 

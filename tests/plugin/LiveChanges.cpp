@@ -23,6 +23,29 @@ double relativeDistance (const std::vector<std::complex<float>>& a, const std::v
     return reference > 0.0 ? std::sqrt (difference / reference) : std::sqrt (difference);
 }
 
+/** Prepares `processor` to play live at 48 kHz in blocks of `blockSize`, at `simulationSpeed`
+    with 100 steps a simulated second and the other `settings` applied first, and returns a
+    block's MIDI holding note-ons for `notes`.
+*/
+juce::MidiBuffer prepareLive (VorneloAudioProcessor& processor, int blockSize, float simulationSpeed,
+                              std::initializer_list<std::pair<const char*, float>> settings, std::initializer_list<int> notes)
+{
+    for (const auto& [id, value] : settings)
+        setParameter (processor, id, value);
+
+    setParameter (processor, "Simulated sec / Real sec", simulationSpeed);
+    setParameter (processor, "Timesteps / Simulated sec", 100.0f);
+    setParameter (processor, "Sustain", 1.0f);
+    processor.setNonRealtime (false);
+    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    juce::MidiBuffer midi;
+    for (const auto note : notes)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    return midi;
+}
+
 struct LiveSweep
 {
     std::vector<float> left;
@@ -42,20 +65,9 @@ LiveSweep sweepPotentialLive (float simulationSpeed)
 {
     constexpr int blockSize = 256, blocks = 375;
     VorneloAudioProcessor processor;
-    setParameter (processor, "Simulated sec / Real sec", simulationSpeed);
-    setParameter (processor, "Timesteps / Simulated sec", 100.0f);
-    setParameter (processor, "Reverb Mix", 0.0f);
-    setParameter (processor, "Sustain", 1.0f);
-    setParameter (processor, "Attack", 0.001f);
-    setParameter (processor, "Anti-Aliasing", 0.0f);
-    processor.setNonRealtime (false);
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
-
+    auto midi = prepareLive (processor, blockSize, simulationSpeed, { { "Reverb Mix", 0.0f }, { "Attack", 0.001f }, { "Anti-Aliasing", 0.0f } },
+                             { 48, 55, 64, 71 });
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (const auto note : { 48, 55, 64, 71 })
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
     LiveSweep sweep;
     auto handedOver = processor.voicePool.getActivity().operatorsHandedOver;
@@ -171,18 +183,9 @@ TEST (LiveChanges, VoicesAreCarriedOverAFewPerBlock)
     ASSERT_EQ (perBlock, 3);
 
     VorneloAudioProcessor processor;
-    setParameter (processor, "Number of Voices", 16.0f);
-    setParameter (processor, "Simulated sec / Real sec", 10000.0f);
-    setParameter (processor, "Timesteps / Simulated sec", 100.0f);
-    setParameter (processor, "Sustain", 1.0f);
-    processor.setNonRealtime (false);
-    processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-    processor.prepareToPlay (48000.0, blockSize);
-
+    auto midi = prepareLive (processor, blockSize, 10000.0f, { { "Number of Voices", 16.0f } },
+                             { 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63 });
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int note = 48; note < 64; ++note)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
     processor.processBlock (buffer, midi);
     midi.clear();
 
