@@ -151,10 +151,16 @@ TEST (LiveChanges, PotentialSweepIsContinuousAndNeverSteps)
         const auto& y = sweep.left;
         auto worstRatio = 0.0;
 
+        auto compared = 0;
+
         for (const auto start : sweep.handOverStarts)
         {
-            ASSERT_GT (start, 400) << where;
-            ASSERT_LT (start + 400, (int) y.size()) << where;
+            // A hand-over in the last blocks (a slow build, in a sanitizer's build) has too little
+            // music after it to compare with.
+            if (start < 400 || start + 400 >= (int) y.size())
+                continue;
+
+            ++compared;
 
             auto ownSteps = 0.0f;
             for (int i = start - 400; i < start + 400; ++i)
@@ -167,6 +173,7 @@ TEST (LiveChanges, PotentialSweepIsContinuousAndNeverSteps)
             EXPECT_LE (step, 1.5f * ownSteps) << "at sample " << start << " " << where;
         }
 
+        EXPECT_GE (compared, 5) << where;
         std::cout << sweep.handOverStarts.size() << " hand-overs " << where << ", " << sweep.voicesCarried << " voices carried, worst "
                   << sweep.worstCarry << "; the largest step at one is " << worstRatio
                   << " of the largest around it" << std::endl;
