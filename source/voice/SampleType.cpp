@@ -3,20 +3,36 @@
 #include "common/Vectorised.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
-/** |z|^2 of the grid's interleaved values, infinite where either part is. */
+inline uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+/** |z|^2 of the grid's interleaved values, infinite where either part is (even where the
+    other is not a number). The test for infinity is on the bits, so that the loop has no branch
+    and vectorises.
+*/
 VORNELO_VECTORISED
 void squaredMagnitudes (const float* __restrict values, float* __restrict out) noexcept
 {
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr uint32_t magnitudeBits = 0x7fffffffu, infinityBits = 0x7f800000u;
 
     for (int j = 0; j < Grid::size; ++j)
     {
         const auto re = values[2 * j], im = values[2 * j + 1];
-        const auto infinite = ((int) (std::abs (re) == infinity) | (int) (std::abs (im) == infinity)) != 0;
-        out[j] = infinite ? infinity : re * re + im * im;
+        const auto squared = re * re + im * im;
+        const auto infinite = (uint32_t) ((bitsOf (re) & magnitudeBits) == infinityBits)
+                            | (uint32_t) ((bitsOf (im) & magnitudeBits) == infinityBits);
+        const auto mask = 0u - infinite;
+        const auto bits = (bitsOf (squared) & ~mask) | (infinityBits & mask);
+        std::memcpy (out + j, &bits, sizeof (bits));
     }
 }
 } // namespace
