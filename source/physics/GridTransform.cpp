@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -12,22 +11,29 @@ constexpr int N = Grid::size;
 constexpr int half = N / 2;
 constexpr int stages = Grid::indexBits;
 
-/** Stage s multiplies the difference of pair t by exp (-2 pi i e / 128), e = (t >> s) << s. */
+/** The transform runs in place as radix-2 decimation in frequency (forward) or in time
+    (backward): stage k pairs elements L and L + h, h = 64 >> k, in blocks of 2h, and element j
+    of a block meets exp (-2 pi i (j << k) / 128). Row k holds those twiddles for j = 0 .. h - 1
+    in a row, so that every stage reads them contiguously; `imag` has the sine, `negated` the
+    sine times -1, for the transforms that take the conjugates.
+*/
 struct Tables
 {
     alignas (64) std::array<std::array<float, half>, stages> real {};
     alignas (64) std::array<std::array<float, half>, stages> imag {};
+    alignas (64) std::array<std::array<float, half>, stages> negated {};
     std::array<int, N> reversed {};
 
     Tables()
     {
-        for (int s = 0; s < stages; ++s)
+        for (int k = 0; k < stages; ++k)
         {
-            for (int t = 0; t < half; ++t)
+            for (int j = 0; j < (half >> k); ++j)
             {
-                const auto angle = -6.283185307179586476925 * (double) ((t >> s) << s) / (double) N;
-                real[(size_t) s][(size_t) t] = (float) std::cos (angle);
-                imag[(size_t) s][(size_t) t] = (float) std::sin (angle);
+                const auto angle = -6.283185307179586476925 * (double) (j << k) / (double) N;
+                real[(size_t) k][(size_t) j] = (float) std::cos (angle);
+                imag[(size_t) k][(size_t) j] = (float) std::sin (angle);
+                negated[(size_t) k][(size_t) j] = -1.0f * imag[(size_t) k][(size_t) j];
             }
         }
 
@@ -38,69 +44,294 @@ struct Tables
 
 const Tables tables;
 
-// Natural order in, bit-reversed order out; exp (-...) twiddles, or their conjugates.
-template <bool conjugate>
-inline void forwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
-{
-    const auto* wr = tables.real[(size_t) s].data();
-    const auto* wi = tables.imag[(size_t) s].data();
-    const auto sign = conjugate ? -1.0f : 1.0f;
+/** The helpers below must be compiled into each version of the kernels that call them, not
+    once for the baseline instruction set, so they are always inlined.
+*/
+#if defined(__GNUC__) || defined(__clang__)
+ #define GRID_TRANSFORM_INLINE inline __attribute__ ((always_inline))
+#else
+ #define GRID_TRANSFORM_INLINE inline
+#endif
 
-    for (int t = 0; t < half; ++t)
+template <bool negate>
+GRID_TRANSFORM_INLINE const float* twiddleImag (int k) noexcept
+{
+    return negate ? tables.negated[(size_t) k].data() : tables.imag[(size_t) k].data();
+}
+
+// a, b <- a + b, (a - b) w.
+GRID_TRANSFORM_INLINE void splitPair (float& ar, float& ai, float& br, float& bi, float wr, float wi) noexcept
+{
+    const auto dr = ar - br, di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// a, c <- a + c w, a - c w.
+GRID_TRANSFORM_INLINE void joinPair (float& ar, float& ai, float& cr, float& ci, float wr, float wi) noexcept
+{
+    const auto br = cr * wr + ci * wi;
+    const auto bi = ci * wr - cr * wi;
+    cr = ar - br;
+    ci = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+}
+
+/** Stages k and k + 1 of the decimation in frequency, read from x and written to y: blocks of
+    4q with q = 32 >> k, each four quarters of q elements.
+*/
+template <bool negate>
+GRID_TRANSFORM_INLINE void splitTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+{
+    const int q = (half / 2) >> k;
+    const auto* wr0 = tables.real[(size_t) k].data();
+    const auto* wi0 = twiddleImag<negate> (k);
+    const auto* wr1 = tables.real[(size_t) k + 1].data();
+    const auto* wi1 = twiddleImag<negate> (k + 1);
+
+    for (int base = 0; base < N; base += 4 * q)
     {
-        const auto ar = xr[t], ai = xi[t];
-        const auto br = xr[t + half], bi = xi[t + half];
-        const auto dr = ar - br, di = ai - bi;
-        yr[2 * t] = ar + br;
-        yi[2 * t] = ai + bi;
-        yr[2 * t + 1] = dr * wr[t] - di * (sign * wi[t]);
-        yi[2 * t + 1] = dr * (sign * wi[t]) + di * wr[t];
+        for (int j = 0; j < q; ++j)
+        {
+            auto r0 = xr[base + j], i0 = xi[base + j];
+            auto r1 = xr[base + j + q], i1 = xi[base + j + q];
+            auto r2 = xr[base + j + 2 * q], i2 = xi[base + j + 2 * q];
+            auto r3 = xr[base + j + 3 * q], i3 = xi[base + j + 3 * q];
+            splitPair (r0, i0, r2, i2, wr0[j], wi0[j]);
+            splitPair (r1, i1, r3, i3, wr0[j + q], wi0[j + q]);
+            splitPair (r0, i0, r1, i1, wr1[j], wi1[j]);
+            splitPair (r2, i2, r3, i3, wr1[j], wi1[j]);
+            yr[base + j] = r0;
+            yi[base + j] = i0;
+            yr[base + j + q] = r1;
+            yi[base + j + q] = i1;
+            yr[base + j + 2 * q] = r2;
+            yi[base + j + 2 * q] = i2;
+            yr[base + j + 3 * q] = r3;
+            yi[base + j + 3 * q] = i3;
+        }
     }
 }
 
-// Bit-reversed order in, natural order out; the stages of forwardStage undone (conjugate
-// twiddles), or with the twiddles themselves.
-template <bool conjugate>
-inline void backwardStage (int s, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+// The same two stages undone, k + 1 first.
+template <bool negate>
+GRID_TRANSFORM_INLINE void joinTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
-    const auto* wr = tables.real[(size_t) s].data();
-    const auto* wi = tables.imag[(size_t) s].data();
-    const auto sign = conjugate ? 1.0f : -1.0f;
+    const int q = (half / 2) >> k;
+    const auto* wr0 = tables.real[(size_t) k].data();
+    const auto* wi0 = twiddleImag<negate> (k);
+    const auto* wr1 = tables.real[(size_t) k + 1].data();
+    const auto* wi1 = twiddleImag<negate> (k + 1);
 
-    for (int t = 0; t < half; ++t)
+    for (int base = 0; base < N; base += 4 * q)
     {
-        const auto ar = xr[2 * t], ai = xi[2 * t];
-        const auto cr = xr[2 * t + 1], ci = xi[2 * t + 1];
-        const auto br = cr * wr[t] + ci * (sign * wi[t]);
-        const auto bi = ci * wr[t] - cr * (sign * wi[t]);
-        yr[t] = ar + br;
-        yi[t] = ai + bi;
-        yr[t + half] = ar - br;
-        yi[t + half] = ai - bi;
+        for (int j = 0; j < q; ++j)
+        {
+            auto r0 = xr[base + j], i0 = xi[base + j];
+            auto r1 = xr[base + j + q], i1 = xi[base + j + q];
+            auto r2 = xr[base + j + 2 * q], i2 = xi[base + j + 2 * q];
+            auto r3 = xr[base + j + 3 * q], i3 = xi[base + j + 3 * q];
+            joinPair (r0, i0, r1, i1, wr1[j], wi1[j]);
+            joinPair (r2, i2, r3, i3, wr1[j], wi1[j]);
+            joinPair (r0, i0, r2, i2, wr0[j], wi0[j]);
+            joinPair (r1, i1, r3, i3, wr0[j + q], wi0[j + q]);
+            yr[base + j] = r0;
+            yi[base + j] = i0;
+            yr[base + j + q] = r1;
+            yi[base + j + q] = i1;
+            yr[base + j + 2 * q] = r2;
+            yi[base + j + 2 * q] = i2;
+            yr[base + j + 3 * q] = r3;
+            yi[base + j + 3 * q] = i3;
+        }
     }
 }
 
-// The stages alternate between the two buffers; seven of them end in `out`.
-template <bool conjugate>
-inline void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
+#if defined(__has_builtin)
+ #if __has_builtin(__builtin_shufflevector)
+  #define GRID_TRANSFORM_SHUFFLES 1
+ #endif
+#endif
+
+/** The last three stages work on blocks of eight elements; to give every lane the same work,
+    the 16 x 8 array of blocks is transposed to 8 x 16 (element e of block b at e * 16 + b)
+    and back. Four by four tiles go through registers where the compiler offers vector
+    shuffles; otherwise, element by element.
+*/
+GRID_TRANSFORM_INLINE void blocksToLanes (const float* __restrict x, float* __restrict y) noexcept
 {
-    for (int s = 0; s < stages; ++s)
+#if defined(GRID_TRANSFORM_SHUFFLES)
+    using Quad = float __attribute__ ((vector_size (16)));
+
+    for (int block = 0; block < 16; block += 4)
     {
-        forwardStage<conjugate> (s, ar, ai, br, bi);
-        std::swap (ar, br);
-        std::swap (ai, bi);
+        for (int e = 0; e < 8; e += 4)
+        {
+            Quad a, b, c, d;
+            __builtin_memcpy (&a, x + (block + 0) * 8 + e, sizeof (Quad));
+            __builtin_memcpy (&b, x + (block + 1) * 8 + e, sizeof (Quad));
+            __builtin_memcpy (&c, x + (block + 2) * 8 + e, sizeof (Quad));
+            __builtin_memcpy (&d, x + (block + 3) * 8 + e, sizeof (Quad));
+            const Quad ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+            const Quad ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const Quad cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+            const Quad cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            const Quad e0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+            const Quad e1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+            const Quad e2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+            const Quad e3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+            __builtin_memcpy (y + (e + 0) * 16 + block, &e0, sizeof (Quad));
+            __builtin_memcpy (y + (e + 1) * 16 + block, &e1, sizeof (Quad));
+            __builtin_memcpy (y + (e + 2) * 16 + block, &e2, sizeof (Quad));
+            __builtin_memcpy (y + (e + 3) * 16 + block, &e3, sizeof (Quad));
+        }
+    }
+#else
+    for (int e = 0; e < 8; ++e)
+        for (int block = 0; block < 16; ++block)
+            y[e * 16 + block] = x[block * 8 + e];
+#endif
+}
+
+GRID_TRANSFORM_INLINE void lanesToBlocks (const float* __restrict x, float* __restrict y) noexcept
+{
+#if defined(GRID_TRANSFORM_SHUFFLES)
+    using Quad = float __attribute__ ((vector_size (16)));
+
+    for (int e = 0; e < 8; e += 4)
+    {
+        for (int block = 0; block < 16; block += 4)
+        {
+            Quad a, b, c, d;
+            __builtin_memcpy (&a, x + (e + 0) * 16 + block, sizeof (Quad));
+            __builtin_memcpy (&b, x + (e + 1) * 16 + block, sizeof (Quad));
+            __builtin_memcpy (&c, x + (e + 2) * 16 + block, sizeof (Quad));
+            __builtin_memcpy (&d, x + (e + 3) * 16 + block, sizeof (Quad));
+            const Quad ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+            const Quad ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const Quad cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+            const Quad cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            const Quad b0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+            const Quad b1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+            const Quad b2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+            const Quad b3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+            __builtin_memcpy (y + (block + 0) * 8 + e, &b0, sizeof (Quad));
+            __builtin_memcpy (y + (block + 1) * 8 + e, &b1, sizeof (Quad));
+            __builtin_memcpy (y + (block + 2) * 8 + e, &b2, sizeof (Quad));
+            __builtin_memcpy (y + (block + 3) * 8 + e, &b3, sizeof (Quad));
+        }
+    }
+#else
+    for (int block = 0; block < 16; ++block)
+        for (int e = 0; e < 8; ++e)
+            y[block * 8 + e] = x[e * 16 + block];
+#endif
+}
+
+/** The last three stages of the decimation in frequency (h = 4, 2, 1) on transposed blocks:
+    element e of every block is the row at e * 16.
+*/
+template <bool negate>
+GRID_TRANSFORM_INLINE void splitLastStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+{
+    const auto* wr4 = tables.real[4].data();
+    const auto* wi4 = twiddleImag<negate> (4);
+    const auto wr5a = tables.real[5][0], wr5b = tables.real[5][1], wr6 = tables.real[6][0];
+    const auto wi5a = twiddleImag<negate> (5)[0], wi5b = twiddleImag<negate> (5)[1], wi6 = twiddleImag<negate> (6)[0];
+    const auto wr40 = wr4[0], wr41 = wr4[1], wr42 = wr4[2], wr43 = wr4[3];
+    const auto wi40 = wi4[0], wi41 = wi4[1], wi42 = wi4[2], wi43 = wi4[3];
+
+    for (int b = 0; b < 16; ++b)
+    {
+        auto r0 = xr[b], r1 = xr[16 + b], r2 = xr[32 + b], r3 = xr[48 + b];
+        auto r4 = xr[64 + b], r5 = xr[80 + b], r6 = xr[96 + b], r7 = xr[112 + b];
+        auto i0 = xi[b], i1 = xi[16 + b], i2 = xi[32 + b], i3 = xi[48 + b];
+        auto i4 = xi[64 + b], i5 = xi[80 + b], i6 = xi[96 + b], i7 = xi[112 + b];
+
+        splitPair (r0, i0, r4, i4, wr40, wi40);
+        splitPair (r1, i1, r5, i5, wr41, wi41);
+        splitPair (r2, i2, r6, i6, wr42, wi42);
+        splitPair (r3, i3, r7, i7, wr43, wi43);
+        splitPair (r0, i0, r2, i2, wr5a, wi5a);
+        splitPair (r1, i1, r3, i3, wr5b, wi5b);
+        splitPair (r4, i4, r6, i6, wr5a, wi5a);
+        splitPair (r5, i5, r7, i7, wr5b, wi5b);
+        splitPair (r0, i0, r1, i1, wr6, wi6);
+        splitPair (r2, i2, r3, i3, wr6, wi6);
+        splitPair (r4, i4, r5, i5, wr6, wi6);
+        splitPair (r6, i6, r7, i7, wr6, wi6);
+
+        yr[b] = r0; yr[16 + b] = r1; yr[32 + b] = r2; yr[48 + b] = r3;
+        yr[64 + b] = r4; yr[80 + b] = r5; yr[96 + b] = r6; yr[112 + b] = r7;
+        yi[b] = i0; yi[16 + b] = i1; yi[32 + b] = i2; yi[48 + b] = i3;
+        yi[64 + b] = i4; yi[80 + b] = i5; yi[96 + b] = i6; yi[112 + b] = i7;
     }
 }
 
-template <bool conjugate>
-inline void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
+// The same three stages undone, h = 1 first.
+template <bool negate>
+GRID_TRANSFORM_INLINE void joinFirstStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
-    for (int s = stages - 1; s >= 0; --s)
+    const auto* wr4 = tables.real[4].data();
+    const auto* wi4 = twiddleImag<negate> (4);
+    const auto wr5a = tables.real[5][0], wr5b = tables.real[5][1], wr6 = tables.real[6][0];
+    const auto wi5a = twiddleImag<negate> (5)[0], wi5b = twiddleImag<negate> (5)[1], wi6 = twiddleImag<negate> (6)[0];
+    const auto wr40 = wr4[0], wr41 = wr4[1], wr42 = wr4[2], wr43 = wr4[3];
+    const auto wi40 = wi4[0], wi41 = wi4[1], wi42 = wi4[2], wi43 = wi4[3];
+
+    for (int b = 0; b < 16; ++b)
     {
-        backwardStage<conjugate> (s, ar, ai, br, bi);
-        std::swap (ar, br);
-        std::swap (ai, bi);
+        auto r0 = xr[b], r1 = xr[16 + b], r2 = xr[32 + b], r3 = xr[48 + b];
+        auto r4 = xr[64 + b], r5 = xr[80 + b], r6 = xr[96 + b], r7 = xr[112 + b];
+        auto i0 = xi[b], i1 = xi[16 + b], i2 = xi[32 + b], i3 = xi[48 + b];
+        auto i4 = xi[64 + b], i5 = xi[80 + b], i6 = xi[96 + b], i7 = xi[112 + b];
+
+        joinPair (r0, i0, r1, i1, wr6, wi6);
+        joinPair (r2, i2, r3, i3, wr6, wi6);
+        joinPair (r4, i4, r5, i5, wr6, wi6);
+        joinPair (r6, i6, r7, i7, wr6, wi6);
+        joinPair (r0, i0, r2, i2, wr5a, wi5a);
+        joinPair (r1, i1, r3, i3, wr5b, wi5b);
+        joinPair (r4, i4, r6, i6, wr5a, wi5a);
+        joinPair (r5, i5, r7, i7, wr5b, wi5b);
+        joinPair (r0, i0, r4, i4, wr40, wi40);
+        joinPair (r1, i1, r5, i5, wr41, wi41);
+        joinPair (r2, i2, r6, i6, wr42, wi42);
+        joinPair (r3, i3, r7, i7, wr43, wi43);
+
+        yr[b] = r0; yr[16 + b] = r1; yr[32 + b] = r2; yr[48 + b] = r3;
+        yr[64 + b] = r4; yr[80 + b] = r5; yr[96 + b] = r6; yr[112 + b] = r7;
+        yi[b] = i0; yi[16 + b] = i1; yi[32 + b] = i2; yi[48 + b] = i3;
+        yi[64 + b] = i4; yi[80 + b] = i5; yi[96 + b] = i6; yi[112 + b] = i7;
     }
+}
+
+// Natural order in a, bit-reversed order out in b; a is left as scratch.
+template <bool negate>
+GRID_TRANSFORM_INLINE void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    splitTwoStages<negate> (0, ar, ai, br, bi);
+    splitTwoStages<negate> (2, br, bi, ar, ai);
+    blocksToLanes (ar, br);
+    blocksToLanes (ai, bi);
+    splitLastStages<negate> (br, bi, ar, ai);
+    lanesToBlocks (ar, br);
+    lanesToBlocks (ai, bi);
+}
+
+template <bool negate>
+GRID_TRANSFORM_INLINE void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
+{
+    blocksToLanes (ar, br);
+    blocksToLanes (ai, bi);
+    joinFirstStages<negate> (br, bi, ar, ai);
+    lanesToBlocks (ar, br);
+    lanesToBlocks (ai, bi);
+    joinTwoStages<negate> (2, br, bi, ar, ai);
+    joinTwoStages<negate> (0, ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
@@ -112,7 +343,7 @@ void forwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 VORNELO_VECTORISED
 void backwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    bitReversedToNatural<true> (ar, ai, br, bi);
+    bitReversedToNatural<false> (ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
@@ -124,7 +355,7 @@ void backwardToBitReversedKernel (float* ar, float* ai, float* br, float* bi) no
 VORNELO_VECTORISED
 void forwardFromBitReversedKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    bitReversedToNatural<false> (ar, ai, br, bi);
+    bitReversedToNatural<true> (ar, ai, br, bi);
 }
 } // namespace
 

@@ -7,8 +7,9 @@
 /** The discrete Fourier transform of the 128-point simulation grid on split real and imaginary
     arrays, without allocation or locks: the audio thread's own transform.
 
-    A constant-geometry radix-2 transform: every stage reads elements t and t + 64 and writes
-    2t and 2t + 1 (or the reverse), a pattern the compiler vectorises whole. The spectrum is in
+    Radix 2, in place: decimation in frequency forward, in time backward. The stages down to
+    blocks of 8 run two at a time on contiguous elements; the last three run on the blocks of 8
+    turned into the lanes of a register, so that no stage shuffles within one. The spectrum is in
     bit-reversed order, which the split-step solver never needs to undo: forward takes natural
     order and leaves index k at bitReversed (k); backward takes that order and returns natural
     order. Neither scales: forward computes sum_j x_j exp (-2 pi i jk / 128), backward the same
