@@ -37,6 +37,7 @@ add_library (vornelo_engine STATIC
     source/physics/SplitStep.cpp
     source/physics/StepPhases.cpp
     source/voice/BandLimitedTable.cpp
+    source/voice/FilterLanes.cpp
     source/voice/SampleType.cpp
     source/voice/SimulatedWave.cpp
     source/voice/Voice.cpp

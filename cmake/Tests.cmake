@@ -17,6 +17,7 @@ add_executable (vornelo_tests
     tests/voice/BandLimitedPlayback.cpp
     tests/voice/BandLimitedTable.cpp
     tests/voice/CutoffTracking.cpp
+    tests/voice/FilterLanes.cpp
     tests/voice/Envelope.cpp
     tests/voice/LowPassFilter.cpp
     tests/voice/ReadHead.cpp

@@ -344,9 +344,84 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
 
 void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int end)
 {
+    if (Voice::hasFixedCutoff (*snapshot))
+    {
+        renderVoicesThroughLanes (buffer, start, end);
+        return;
+    }
+
     // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
     struct Span { float* left; float* right; int start, end; } span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
     voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
+}
+
+void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    // Each voice renders up to its filter; the filters then run FilterLanes::width voices at a
+    // time, and their outputs go to the channels voice by voice, in the voices' order, so that
+    // every sample sums as it does when each voice adds its own.
+    struct Group
+    {
+        VoicePool* pool;
+        float* left;
+        float* right;
+        int start, length;
+        std::array<Voice*, FilterLanes::width> voices;
+        int count;
+
+        FilterInput input (int lane) noexcept
+        {
+            auto& l = pool->lanes;
+            return { l.samples[(size_t) lane].data(), l.gainLeft[(size_t) lane].data(), l.gainRight[(size_t) lane].data() };
+        }
+
+        void flush() noexcept
+        {
+            if (count == 0)
+                return;
+
+            LowPassFilter* filters[FilterLanes::width];
+            float* signals[FilterLanes::width];
+
+            for (int v = 0; v < count; ++v)
+            {
+                filters[v] = &voices[(size_t) v]->filter();
+                signals[v] = pool->lanes.samples[(size_t) v].data();
+            }
+
+            FilterLanes::run (filters, signals, signals, count, length);
+
+            for (int v = 0; v < count; ++v)
+            {
+                const auto& l = pool->lanes;
+                FilterLanes::place (signals[v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), left + start, right + start, length);
+                voices[(size_t) v]->filterRan();
+            }
+
+            count = 0;
+        }
+    };
+
+    Group group { this, buffer.getWritePointer (0), buffer.getWritePointer (1), 0, 0, {}, 0 };
+
+    for (int runStart = start; runStart < end; runStart += laneRun)
+    {
+        group.start = runStart;
+        group.length = std::min (laneRun, end - runStart);
+
+        voices.forEach ([g = &group] (Voice& voice)
+        {
+            if (! voice.renderToFilter (g->input (g->count), g->start, g->start + g->length))
+                return;
+
+            g->voices[(size_t) g->count++] = &voice;
+
+            if (g->count == FilterLanes::width)
+                g->flush();
+        });
+
+        group.flush();
+    }
 }
 
 void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int end)

@@ -165,6 +165,7 @@ private:
     */
     bool carryVoices (const SpectralOperator* op, int most) noexcept;
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
+    void renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end);
     void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
     void applyPitchBend() noexcept;
 
@@ -172,6 +173,18 @@ private:
     // engine is prepared.
     LinearGlide filterFrequencyGlide, stereoizeGlide;
     bool snapGlides = true;
+
+    /** Up to FilterLanes::width voices' spans of at most laneRun samples on their way to the
+        filter: its input (then its output, in place) and the channel gains.
+    */
+    static constexpr int laneRun = 512;
+
+    struct LaneBuffers
+    {
+        std::array<std::array<float, laneRun>, FilterLanes::width> samples, gainLeft, gainRight;
+    };
+
+    LaneBuffers lanes;
 
     int pitchWheel = 8192;
     float pitchBend = 1.0f;                       // frequency factor the voices play at

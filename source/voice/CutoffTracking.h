@@ -41,7 +41,7 @@ struct CutoffTracking
         rate = sampleRate;
         nyquistBound = sampleRate * 0.5f - 1.0f;
         resonance = q;
-        moves = range != 0.0f;
+        moves = follows (amount, setFrequency);
     }
 
     /** Takes a set frequency (Hz) for the samples from now on. */
@@ -60,23 +60,39 @@ struct CutoffTracking
     inline float next (float x, float level, float sustain, bool retune) noexcept
     {
         if (moves || retune)
+            tuneFor (level, sustain);
+
+        return output (filter.process ((double) x));
+    }
+
+    /** The filter made for the cutoff at envelope `level` (sustain level `sustain`), where that
+        differs from what it was made for.
+    */
+    inline void tuneFor (float level, float sustain) noexcept
+    {
+        auto cutoff = frequency + (level - sustain) * range;
+        cutoff = std::max (lowest, cutoff);
+        cutoff = std::min (nyquistBound, cutoff);
+
+        if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
         {
-            auto cutoff = frequency + (level - sustain) * range;
-            cutoff = std::max (lowest, cutoff);
-            cutoff = std::min (nyquistBound, cutoff);
-
-            if (! (cutoff == madeForCutoff && resonance == madeForResonance && rate == madeForRate))
-            {
-                filter.tune ((double) rate, (double) cutoff, (double) resonance);
-                madeForCutoff = cutoff;
-                madeForResonance = resonance;
-                madeForRate = rate;
-            }
+            filter.tune ((double) rate, (double) cutoff, (double) resonance);
+            madeForCutoff = cutoff;
+            madeForResonance = resonance;
+            madeForRate = rate;
         }
+    }
 
-        const auto y = filter.process ((double) x);
+    /** The filter's output as a sample: within 1e-8 of zero it is zero. */
+    static inline float output (double y) noexcept
+    {
         return std::abs (y) > 1.0e-8 ? (float) y : 0.0f;
     }
+
+    /** Whether the cutoff follows the envelope with `amount` (the filter envelope amount) at set
+        frequency `setFrequency`, as set() decides it.
+    */
+    static bool follows (float amount, float setFrequency) noexcept { return amount * setFrequency != 0.0f; }
 
     /** Silent from now on: the filter forgets its past, and keeps its coefficients. */
     void clear() noexcept { filter.s1 = filter.s2 = 0.0; }

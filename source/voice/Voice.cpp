@@ -140,25 +140,52 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
     if (! beginSpan (tail))
         return;
 
+    tail.start = start;
+    tail.left = left;
+    tail.right = right;
+    tail.glides = glides;
+
+    if (glides != nullptr)
+        renderSpan<Sink::gliding> (tail, start, end);
+    else
+        renderSpan<Sink::direct> (tail, start, end);
+
+    endSpan (tail);
+    countFilterFault();
+}
+
+bool Voice::renderToFilter (const FilterInput& into, int start, int end)
+{
+    Tail tail;
+
+    if (! beginSpan (tail))
+        return false;
+
+    jassert (! tail.cutoff.moves);
+    tail.start = start;
+    tail.deferred = into;
+    renderSpan<Sink::deferred> (tail, start, end);
+    endSpan (tail);
+    return true;
+}
+
+template <Voice::Sink sink>
+void Voice::renderSpan (Tail& tail, int start, int end)
+{
     // Counted in the form beginSpan settled on: the whole span renders in it.
     auto& spans = wave.isSpectral() ? activity.spectralSpans : activity.steppingSpans;
     spans = spans + 1;
 
-    const auto antiAliasing = snapshot->antiAliasing;
-
-    if (antiAliasing)
-        renderBandLimitedSpan (tail, left, right, start, end, glides);
+    if (snapshot->antiAliasing)
+        renderBandLimited<sink> (tail, start, end);
     else if (wave.isSpectral())
-        renderSpectralSpan (tail, left, right, start, end, glides);
-    else if (glides != nullptr)
-        renderSteppingSpan<true> (tail, left, right, start, end, glides);
+        renderSpectralSpan<sink> (tail, start, end);
     else
-        renderSteppingSpan<false> (tail, left, right, start, end, glides);
-
-    endSpan (tail);
+        renderSteppingSpan<sink> (tail, start, end);
 }
 
-void Voice::renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides)
+template <Voice::Sink sink>
+void Voice::renderSpectralSpan (Tail& tail, int start, int end)
 {
     // The samples of a chunk are read in one go, so the passes run apart.
     Chunk chunk;
@@ -167,19 +194,15 @@ void Voice::renderSpectralSpan (Tail& tail, float* left, float* right, int start
     {
         const auto count = std::min (renderChunk, end - chunkStart);
         prepareChunk (chunk, count);
-        shapeAndPlace (tail, chunk.samples, chunk.positions, count, left + chunkStart, right + chunkStart, glides, chunkStart - start);
+        shapeAndPlace<sink> (tail, chunk.samples, chunk.positions, count, chunkStart);
     }
 }
 
-void Voice::shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
-                           float* left, float* right, const Glides* glides, int glideIndex) noexcept
+template <Voice::Sink sink>
+void Voice::shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count, int first) noexcept
 {
-    if (glides != nullptr)
-        for (int i = 0; i < count; ++i)
-            tail.add<true> (samples[i], positions[i], glides, glideIndex + i, true, left[i], right[i]);
-    else
-        for (int i = 0; i < count; ++i)
-            tail.add<false> (samples[i], positions[i], glides, glideIndex + i, i == 0, left[i], right[i]);
+    for (int i = 0; i < count; ++i)
+        tail.add<sink> (samples[i], positions[i], first + i, sink == Sink::gliding || i == 0);
 }
 
 bool Voice::beginSpan (Tail& tail)
@@ -241,14 +264,17 @@ bool Voice::beginSpan (Tail& tail)
     return true;
 }
 
-void Voice::endSpan (const Tail& tail)
+void Voice::countFilterFault() noexcept
 {
     // A filter state that is not finite stays so, and the filter's output then reads as silence
     // (see CutoffTracking::next): the voice falls quiet instead of failing audibly, so it is
     // counted here.
-    if (faults != nullptr && ! tail.cutoff.isFinite())
+    if (faults != nullptr && ! cutoffTracking.isFinite())
         faults->countNonFiniteFilterState();
+}
 
+void Voice::endSpan (const Tail& tail)
+{
     envelopeState = tail.envelope.stage;
     envelopeLevel = tail.envelope.level;
     cutoffTracking = tail.cutoff;
@@ -314,8 +340,8 @@ void Voice::prepareChunk (Chunk& chunk, int count)
     });
 }
 
-template <bool gliding>
-void Voice::renderSteppingSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+template <Voice::Sink sink>
+void Voice::renderSteppingSpan (Tail& tail, int start, int end)
 {
     // One pass: the step schedule, the position, the envelope and the filter each wait on their
     // own previous sample only, so their chains run side by side. The inner loop makes no call,
@@ -337,7 +363,7 @@ void Voice::renderSteppingSpan (Tail& tail, float* __restrict left, float* __res
             if (steps > 0)
                 break;
 
-            t.add<gliding> (readLinear (entries, at), at, glides, i - start, i == start, left[i], right[i]);
+            t.add<sink> (readLinear (entries, at), at, i, i == start);
         }
 
         if (i == end)
@@ -347,7 +373,7 @@ void Voice::renderSteppingSpan (Tail& tail, float* __restrict left, float* __res
             wave.doTimestep (timestep);
 
         rebuildTable();
-        t.add<gliding> (readLinear (entries, at), at, glides, i - start, i == start, left[i], right[i]);
+        t.add<sink> (readLinear (entries, at), at, i, i == start);
         ++i;
     }
 
@@ -355,16 +381,8 @@ void Voice::renderSteppingSpan (Tail& tail, float* __restrict left, float* __res
     cursor.store();
 }
 
-void Voice::renderBandLimitedSpan (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
-{
-    if (glides != nullptr)
-        renderBandLimited<true> (tail, left, right, start, end, glides);
-    else
-        renderBandLimited<false> (tail, left, right, start, end, glides);
-}
-
-template <bool gliding>
-void Voice::renderBandLimited (Tail& tail, float* __restrict left, float* __restrict right, int start, int end, const Glides* glides)
+template <Voice::Sink sink>
+void Voice::renderBandLimited (Tail& tail, int start, int end)
 {
     // One pass, as in the stepping form. A sample needs a new table first where steps come
     // before it (stepping form), where a segment starts (spectral form, whose steps are taken in
@@ -386,7 +404,7 @@ void Voice::renderBandLimited (Tail& tail, float* __restrict left, float* __rest
 
     const auto add = [&] (float sample, float at, int i) noexcept
     {
-        t.add<gliding> (sample, at, glides, i - start, gliding || i == start, left[i], right[i]);
+        t.add<sink> (sample, at, i, i == start);
     };
 
     if (wave.isSpectral())

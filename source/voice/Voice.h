@@ -4,6 +4,7 @@
 #include "voice/BandLimitedTable.h"
 #include "voice/CutoffTracking.h"
 #include "voice/Envelope.h"
+#include "voice/FilterLanes.h"
 #include "voice/LowPassFilter.h"
 #include "voice/ReadHead.h"
 #include "voice/StepSchedule.h"
@@ -83,6 +84,26 @@ public:
         snapshot.
     */
     void renderSamples (float* left, float* right, int start, int end, const Glides* glides = nullptr);
+
+    /** Renders samples start <= i < end up to the low-pass: the filter's input and the channel
+        gains into `into`, indexed from start, for the caller to run the filter (filter()) and
+        place its output, several voices at once (FilterLanes), and then call filterRan(). The
+        samples come out the same bits as renderSamples gives them. Only while nothing glides and
+        the cutoff does not follow the envelope (hasFixedCutoff); false where the voice is silent.
+    */
+    bool renderToFilter (const FilterInput& into, int start, int end);
+
+    /** Whether the cutoff stays where it is set through a span, as renderToFilter needs. */
+    static bool hasFixedCutoff (const VoiceSettings& settings) noexcept
+    {
+        return ! CutoffTracking::follows (settings.filterEnvelopeAmount, settings.filterFrequency);
+    }
+
+    /** The low-pass, for a caller that runs it after renderToFilter. */
+    LowPassFilter& filter() noexcept { return cutoffTracking.filter; }
+
+    /** After the caller ran the filter over a span renderToFilter gave it. */
+    void filterRan() noexcept { countFilterFault(); }
 
     /** Advances the wave by one split step of `timestep` simulated seconds (SimulatedWave::doTimestep). */
     void doTimestep (float timestep) { wave.doTimestep (timestep); }
@@ -226,26 +247,42 @@ private:
         float samples[renderChunk];
     };
 
+    /** Where a span's samples go: added to the channels, the same with the filter frequency and
+        stereoize gliding sample by sample, or up to the filter for a caller that runs it.
+    */
+    enum class Sink
+    {
+        direct,
+        gliding,
+        deferred
+    };
+
     /** What follows a raw sample, held in locals while a span runs: the envelope, the filter
-        whose cutoff follows it, and the placement by read position.
+        whose cutoff follows it, the placement by read position, and where the span goes.
     */
     struct Tail
     {
         Envelope envelope;
         CutoffTracking cutoff;
         StereoPlacement placement;
-        float gain;     // the note's velocity gain
+        float gain = 0.0f;                // the note's velocity gain
+        int start = 0;                    // the span's first sample
+        float* left = nullptr;            // the channels, indexed by sample (direct, gliding)
+        float* right = nullptr;
+        const Glides* glides = nullptr;   // indexed from start (gliding)
+        FilterInput deferred;             // indexed from start (deferred)
 
-        /** Adds `sample`, read at `at` grid points, to `left` and `right` through the envelope,
-            filter and placement, advancing them; while `gliding`, with the filter frequency and
-            stereoize at `index` of `glides`. The filter is retuned where `firstOfRun`.
+        /** Adds `sample`, read at `at` grid points, as sample i of the span through the envelope,
+            filter and placement, advancing them. The filter is retuned where `firstOfRun` (and
+            at every sample while gliding).
         */
-        template <bool gliding>
-        inline void add (float sample, float at, const Glides* glides, int index, bool firstOfRun, float& left, float& right) noexcept
+        template <Sink sink>
+        inline void add (float sample, float at, int i, bool firstOfRun) noexcept
         {
             float gainLeft, gainRight;
+            const auto index = i - start;
 
-            if constexpr (gliding)
+            if constexpr (sink == Sink::gliding)
             {
                 cutoff.follow (glides->filterFrequency[index]);
                 placement.gliding (at, glides->stereoize[index], gainLeft, gainRight);
@@ -258,19 +295,34 @@ private:
             // The sample takes the level it is reached at; the cutoff the level after it.
             const auto x = envelope.level * gain * sample;
             envelope.next();
-            const auto y = cutoff.next (x, envelope.level, envelope.sustain, gliding || firstOfRun);
-            left += gainLeft * y;
-            right += gainRight * y;
+
+            if constexpr (sink == Sink::deferred)
+            {
+                // The cutoff is fixed: it moves only where the settings changed.
+                if (firstOfRun)
+                    cutoff.tuneFor (envelope.level, envelope.sustain);
+
+                deferred.input[index] = x;
+                deferred.gainLeft[index] = gainLeft;
+                deferred.gainRight[index] = gainRight;
+            }
+            else
+            {
+                const auto y = cutoff.next (x, envelope.level, envelope.sustain, sink == Sink::gliding || firstOfRun);
+                left[i] += gainLeft * y;
+                right[i] += gainRight * y;
+            }
         }
     };
 
     bool beginSpan (Tail& tail);
+    template <Sink sink>
+    void renderSpan (Tail& tail, int start, int end);
     void prepareChunk (Chunk& chunk, int count);
-    template <bool gliding>
-    void renderSteppingSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
-    void renderBandLimitedSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
-    template <bool gliding>
-    void renderBandLimited (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    template <Sink sink>
+    void renderSteppingSpan (Tail& tail, int start, int end);
+    template <Sink sink>
+    void renderBandLimited (Tail& tail, int start, int end);
 
     /** The stepping form's table (Grid::size + 1 entries) read linearly at `at` grid points. */
     static float readLinear (const float* entries, float at) noexcept
@@ -280,10 +332,12 @@ private:
         const auto s1 = entries[index + 1];
         return s0 + (at - (float) index) * (s1 - s0);
     }
-    void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count,
-                        float* left, float* right, const Glides* glides, int glideIndex) noexcept;
-    void renderSpectralSpan (Tail& tail, float* left, float* right, int start, int end, const Glides* glides);
+    template <Sink sink>
+    void shapeAndPlace (Tail& tail, const float* samples, const float* positions, int count, int first) noexcept;
+    template <Sink sink>
+    void renderSpectralSpan (Tail& tail, int start, int end);
     void endSpan (const Tail& tail);
+    void countFilterFault() noexcept;
 
     struct Cursor;
     template <SampleType sampleType>
