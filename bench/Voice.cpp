@@ -246,6 +246,88 @@ static void voiceBlock (benchmark::State& state)
 BENCHMARK (voiceBlock)->Args ({ 0, 0, 0 })->Args ({ 0, 0, 1 })->Args ({ 4, 0, 0 })->Args ({ 0, 1, 0 })->Args ({ 0, 1, 1 })
                       ->ArgNames ({ "filter_envelope", "top_speed", "anti_aliasing" });
 
+namespace
+{
+constexpr int laneBlock = 512;
+constexpr int chordNotes[] = { 48, 52, 55, 60, 64, 67, 72, 79 };
+} // namespace
+
+// Eight voices (the chord C3 to G5) over 512-sample blocks as the pool renders them while the
+// cutoff is fixed: each up to its filter (its reads in runs), the filters four at a time in the
+// lanes of a register; against each voice adding its own output, filtering alone. At the
+// defaults and at the top speed, with and without anti-aliasing; timed alike in turns.
+static void voicesThroughLanes (benchmark::State& state)
+{
+    const auto topSpeed = state.range (0) != 0;
+    auto snapshot = topSpeed ? snapshotWith ({ { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } })
+                             : snapshotWith ({});
+    snapshot.antiAliasing = state.range (1) != 0;
+    const SpectralOperator op (keyOf (snapshot));
+
+    struct Chord
+    {
+        std::vector<std::unique_ptr<Voice>> voices;
+        std::vector<float> left = std::vector<float> (laneBlock), right = std::vector<float> (laneBlock);
+        std::array<std::array<float, laneBlock>, FilterLanes::width> samples {}, gainLeft {}, gainRight {};
+
+        Chord (const Snapshot& settings, const SpectralOperator& op)
+        {
+            for (const auto note : chordNotes)
+            {
+                voices.push_back (std::make_unique<Voice> (&settings));
+                voices.back()->setSampleRate (48000.0f);
+                voices.back()->useOperator (&op);
+                voices.back()->noteOn (note, 100);
+            }
+        }
+
+        void keepSounding()
+        {
+            for (auto& voice : voices)
+                if (voice->envelopeStage() == Sustain)
+                    voice->setEnvelope (Attack, voice->getEnvelopeLevel());
+        }
+
+        void alone()
+        {
+            for (auto& voice : voices)
+                voice->renderSamples (left.data(), right.data(), 0, laneBlock);
+            keepSounding();
+        }
+
+        void inLanes()
+        {
+            for (size_t first = 0; first < voices.size(); first += FilterLanes::width)
+            {
+                LowPassFilter* filters[FilterLanes::width];
+                float* signals[FilterLanes::width];
+
+                for (int v = 0; v < FilterLanes::width; ++v)
+                {
+                    voices[first + (size_t) v]->renderToFilter ({ samples[(size_t) v].data(), gainLeft[(size_t) v].data(), gainRight[(size_t) v].data() }, 0, laneBlock);
+                    filters[v] = &voices[first + (size_t) v]->filter();
+                    signals[v] = samples[(size_t) v].data();
+                }
+
+                FilterLanes::run (filters, signals, signals, FilterLanes::width, laneBlock);
+
+                for (int v = 0; v < FilterLanes::width; ++v)
+                    FilterLanes::place (signals[v], gainLeft[(size_t) v].data(), gainRight[(size_t) v].data(), left.data(), right.data(), laneBlock);
+            }
+
+            keepSounding();
+        }
+    };
+
+    Chord alone (snapshot, op), inLanes (snapshot, op);
+    const auto timed = timeInTurns (state, [&] { inLanes.inLanes(); benchmark::DoNotOptimize (inLanes.left.data()); }, 50,
+                                    [&] { alone.alone(); benchmark::DoNotOptimize (alone.left.data()); }, 50);
+
+    state.counters["lanes_vs_alone"] = timed.ratio();
+    state.counters["lanes_vs_realtime"] = timed.work / (laneBlock / 48000.0);
+}
+BENCHMARK (voicesThroughLanes)->Args ({ 0, 1 })->Args ({ 0, 0 })->Args ({ 1, 1 })->ArgNames ({ "top_speed", "anti_aliasing" })->Iterations (20);
+
 // A note-on with the longest pre-start (1000 simulated seconds at 100 steps each: 10^5 steps) and
 // its first sample, against stepping through the same pre-start, timed alike in turns.
 static void preStartNoteOn (benchmark::State& state)

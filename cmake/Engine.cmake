@@ -36,6 +36,7 @@ add_library (vornelo_engine STATIC
     source/physics/SpectralWave.cpp
     source/physics/SplitStep.cpp
     source/physics/StepPhases.cpp
+    source/voice/BandLimitedRuns.cpp
     source/voice/BandLimitedTable.cpp
     source/voice/FilterLanes.cpp
     source/voice/SampleType.cpp

@@ -48,15 +48,18 @@ public:
         const auto scaled = position * (float) oversampling;
         const auto index = (int) scaled;
         const auto t = scaled - (float) index;
-        const auto* x = entries + index;          // x[1] is entry `index`
+
+        // entries[index + 1] is the table's entry `index`. Indices rather than a pointer into
+        // the table, so that a loop of reads vectorises.
+        const auto x0 = entries[index], x1 = entries[index + 1], x2 = entries[index + 2], x3 = entries[index + 3];
 
         const auto t2 = t * t;
         const auto t3 = t2 * t;
         const auto u = 1.0f - t;
 
-        return (x[0] * (u * u * u) + x[3] * t3) * (1.0f / 6.0f)
-             + x[1] * ((2.0f / 3.0f) - t2 + 0.5f * t3)
-             + x[2] * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
+        return (x0 * (u * u * u) + x3 * t3) * (1.0f / 6.0f)
+             + x1 * ((2.0f / 3.0f) - t2 + 0.5f * t3)
+             + x2 * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "voice/Voice.h"
 
+#include "voice/BandLimitedRuns.h"
+
 #include "common/FaultCounter.h"
 #include "common/Vectorised.h"
 
@@ -407,12 +409,38 @@ void Voice::renderBandLimited (Tail& tail, int start, int end)
         t.add<sink> (sample, at, i, i == start);
     };
 
+    // Up to the filter, a run's chains (position, envelope, fade) go first, leaving their values
+    // in the filter's input buffers; its reads then go in one pass (BandLimitedRuns).
+    const auto runAhead = [&] (float at, int i) noexcept
+    {
+        const auto index = i - start;
+        t.deferred.gainLeft[index] = at;
+        t.deferred.input[index] = t.envelope.level;
+        t.envelope.next();
+
+        if (i == start)
+            t.cutoff.tuneFor (t.envelope.level, t.envelope.sustain);
+    };
+
+    const auto readRun = [&] (int first, int last) noexcept
+    {
+        const auto& d = t.deferred;
+        const auto index = first - start;
+
+        if (wave.isSpectral())
+            BandLimitedRuns::fade (older, newer, t.placement.gains, t.gain, d.input + index, d.gainLeft + index, d.gainRight + index, last - first);
+        else
+            BandLimitedRuns::read (newer, t.placement.gains, t.gain, d.input + index, d.gainLeft + index, d.gainRight + index, last - first);
+    };
+
     if (wave.isSpectral())
     {
         for (int i = start; i < end;)
         {
             float at;
             auto steps = 0;
+
+            const auto first = i;
 
             for (; i < end; ++i)
             {
@@ -422,10 +450,22 @@ void Voice::renderBandLimited (Tail& tail, int start, int end)
                     break;
 
                 segmentSteps += (uint64_t) steps;
-                const auto from = BandLimitedTable::read (older, at);
-                const auto to = BandLimitedTable::read (newer, at);
-                add (from + ((float) fadeStep++ * segmentFraction) * (to - from), at, i);
+
+                if constexpr (sink == Sink::deferred)
+                {
+                    t.deferred.gainRight[i - start] = (float) fadeStep++ * segmentFraction;
+                    runAhead (at, i);
+                }
+                else
+                {
+                    const auto from = BandLimitedTable::read (older, at);
+                    const auto to = BandLimitedTable::read (newer, at);
+                    add (from + ((float) fadeStep++ * segmentFraction) * (to - from), at, i);
+                }
             }
+
+            if constexpr (sink == Sink::deferred)
+                readRun (first, i);
 
             if (i == end)
                 break;
@@ -461,6 +501,8 @@ void Voice::renderBandLimited (Tail& tail, int start, int end)
             float at;
             auto steps = 0;
 
+            const auto first = i;
+
             for (; i < end; ++i)
             {
                 steps = cursor.next (at);
@@ -468,8 +510,14 @@ void Voice::renderBandLimited (Tail& tail, int start, int end)
                 if (steps > 0 || cursor.head.frequency != harmonicsFor)
                     break;
 
-                add (BandLimitedTable::read (newer, at), at, i);
+                if constexpr (sink == Sink::deferred)
+                    runAhead (at, i);
+                else
+                    add (BandLimitedTable::read (newer, at), at, i);
             }
+
+            if constexpr (sink == Sink::deferred)
+                readRun (first, i);
 
             if (i == end)
                 break;

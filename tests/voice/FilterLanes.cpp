@@ -117,7 +117,8 @@ float peak (const std::vector<float>& samples)
 }
 } // namespace
 
-// Filters run side by side give every voice the bits it gives filtering alone, in every form a
+// Filters run side by side (with the anti-aliased reads of a run in one pass before them) give
+// every voice the bits it gives filtering alone, in every form a
 // voice renders in (stepping and spectral, with and without anti-aliasing), with fewer voices
 // than lanes, a full register, and one more; over blocks that start notes, hold them and
 // release them.
