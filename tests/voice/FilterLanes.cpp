@@ -157,11 +157,13 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
             const auto samples = 100 + 37 * (block % 7);
 
             if (block == 20)
+            {
                 for (size_t v = 0; v < alone.voices.size(); ++v)
                 {
                     alone.voices[v]->release();
                     inLanes.voices[v]->release();
                 }
+            }
 
             std::vector<float> leftAlone ((size_t) samples), rightAlone ((size_t) samples), leftLanes ((size_t) samples), rightLanes ((size_t) samples);
             alone.renderAlone (leftAlone.data(), rightAlone.data(), samples);
@@ -175,7 +177,9 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
                 ASSERT_TRUE (sameState (alone.voices[v]->filter(), inLanes.voices[v]->filter())) << c.name << ", block " << block << ", voice " << v;
 
             if (block == 5)
+            {
                 EXPECT_GT (peak (leftAlone) + peak (rightAlone), 1.0e-4f) << c.name << ": the chord is heard";
+            }
         }
     }
 }
