@@ -158,77 +158,54 @@ GRID_TRANSFORM_INLINE void joinTwoStages (int k, const float* __restrict xr, con
 
 /** The last three stages work on blocks of eight elements; to give every lane the same work,
     the 16 x 8 array of blocks is transposed to 8 x 16 (element e of block b at e * 16 + b)
-    and back. Four by four tiles go through registers where the compiler offers vector
-    shuffles; otherwise, element by element.
+    and back. transpose<rows, columns> takes x as `rows` rows of `columns` and leaves y as
+    `columns` rows of `rows`. Four by four tiles go through registers where the compiler offers
+    vector shuffles; otherwise, element by element.
 */
-GRID_TRANSFORM_INLINE void blocksToLanes (const float* __restrict x, float* __restrict y) noexcept
+template <int rows, int columns>
+GRID_TRANSFORM_INLINE void transpose (const float* __restrict x, float* __restrict y) noexcept
 {
 #if defined(GRID_TRANSFORM_SHUFFLES)
     using Quad = float __attribute__ ((vector_size (16)));
 
-    for (int block = 0; block < 16; block += 4)
+    for (int r = 0; r < rows; r += 4)
     {
-        for (int e = 0; e < 8; e += 4)
+        for (int c = 0; c < columns; c += 4)
         {
-            Quad a, b, c, d;
-            __builtin_memcpy (&a, x + (block + 0) * 8 + e, sizeof (Quad));
-            __builtin_memcpy (&b, x + (block + 1) * 8 + e, sizeof (Quad));
-            __builtin_memcpy (&c, x + (block + 2) * 8 + e, sizeof (Quad));
-            __builtin_memcpy (&d, x + (block + 3) * 8 + e, sizeof (Quad));
+            Quad a, b, d0, d1;
+            __builtin_memcpy (&a, x + (r + 0) * columns + c, sizeof (Quad));
+            __builtin_memcpy (&b, x + (r + 1) * columns + c, sizeof (Quad));
+            __builtin_memcpy (&d0, x + (r + 2) * columns + c, sizeof (Quad));
+            __builtin_memcpy (&d1, x + (r + 3) * columns + c, sizeof (Quad));
             const Quad ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
             const Quad ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-            const Quad cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-            const Quad cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-            const Quad e0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-            const Quad e1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-            const Quad e2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-            const Quad e3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-            __builtin_memcpy (y + (e + 0) * 16 + block, &e0, sizeof (Quad));
-            __builtin_memcpy (y + (e + 1) * 16 + block, &e1, sizeof (Quad));
-            __builtin_memcpy (y + (e + 2) * 16 + block, &e2, sizeof (Quad));
-            __builtin_memcpy (y + (e + 3) * 16 + block, &e3, sizeof (Quad));
+            const Quad cd0 = __builtin_shufflevector (d0, d1, 0, 4, 1, 5);
+            const Quad cd1 = __builtin_shufflevector (d0, d1, 2, 6, 3, 7);
+            const Quad t0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
+            const Quad t1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
+            const Quad t2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
+            const Quad t3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
+            __builtin_memcpy (y + (c + 0) * rows + r, &t0, sizeof (Quad));
+            __builtin_memcpy (y + (c + 1) * rows + r, &t1, sizeof (Quad));
+            __builtin_memcpy (y + (c + 2) * rows + r, &t2, sizeof (Quad));
+            __builtin_memcpy (y + (c + 3) * rows + r, &t3, sizeof (Quad));
         }
     }
 #else
-    for (int e = 0; e < 8; ++e)
-        for (int block = 0; block < 16; ++block)
-            y[e * 16 + block] = x[block * 8 + e];
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            y[c * rows + r] = x[r * columns + c];
 #endif
+}
+
+GRID_TRANSFORM_INLINE void blocksToLanes (const float* __restrict x, float* __restrict y) noexcept
+{
+    transpose<16, 8> (x, y);
 }
 
 GRID_TRANSFORM_INLINE void lanesToBlocks (const float* __restrict x, float* __restrict y) noexcept
 {
-#if defined(GRID_TRANSFORM_SHUFFLES)
-    using Quad = float __attribute__ ((vector_size (16)));
-
-    for (int e = 0; e < 8; e += 4)
-    {
-        for (int block = 0; block < 16; block += 4)
-        {
-            Quad a, b, c, d;
-            __builtin_memcpy (&a, x + (e + 0) * 16 + block, sizeof (Quad));
-            __builtin_memcpy (&b, x + (e + 1) * 16 + block, sizeof (Quad));
-            __builtin_memcpy (&c, x + (e + 2) * 16 + block, sizeof (Quad));
-            __builtin_memcpy (&d, x + (e + 3) * 16 + block, sizeof (Quad));
-            const Quad ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-            const Quad ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-            const Quad cd0 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
-            const Quad cd1 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-            const Quad b0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-            const Quad b1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-            const Quad b2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-            const Quad b3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-            __builtin_memcpy (y + (block + 0) * 8 + e, &b0, sizeof (Quad));
-            __builtin_memcpy (y + (block + 1) * 8 + e, &b1, sizeof (Quad));
-            __builtin_memcpy (y + (block + 2) * 8 + e, &b2, sizeof (Quad));
-            __builtin_memcpy (y + (block + 3) * 8 + e, &b3, sizeof (Quad));
-        }
-    }
-#else
-    for (int block = 0; block < 16; ++block)
-        for (int e = 0; e < 8; ++e)
-            y[block * 8 + e] = x[e * 16 + block];
-#endif
+    transpose<8, 16> (x, y);
 }
 
 /** The last three stages of the decimation in frequency (h = 4, 2, 1) on transposed blocks:
