@@ -4,6 +4,7 @@
 #include "physics/StepPhases.h"
 
 #include <Eigen/Eigenvalues>
+#include <pocketfft_hdronly.h>
 
 #include <algorithm>
 #include <cmath>
@@ -175,18 +176,12 @@ SpectralOperator::SpectralOperator (const Key& k)
     for (int j = 0; j < N; ++j)
         theta[(size_t) j] = std::arg (q.col (j).dot (uq.col (j)));
 
-    // The unitary transform F, for the momentum-space rows F Q.
-    ComplexMatrix f (N, N);
-    const auto scale = 1.0 / std::sqrt ((double) N);
-
-    for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c)
-        {
-            const auto angle = -twoPi * (double) ((r * c) % N) / (double) N;
-            f (r, c) = std::complex<double> (std::cos (angle), std::sin (angle)) * scale;
-        }
-
-    const ComplexMatrix fq = f * q;
+    // F Q, for the momentum-space rows: F is the unitary transform, so each column of F Q is the
+    // transform of a column of Q, taken in double precision.
+    ComplexMatrix fq (N, N);
+    pocketfft::c2c<double> ({ (size_t) N, (size_t) N }, { sizeof (std::complex<double>), sizeof (std::complex<double>) * N },
+                            { sizeof (std::complex<double>), sizeof (std::complex<double>) * N }, { 0 }, pocketfft::FORWARD,
+                            q.data(), fq.data(), 1.0 / std::sqrt ((double) N));
 
     for (auto& packed : packedRows)
         packed.rows.resize ((size_t) (2 * N * N));
@@ -225,29 +220,21 @@ void SpectralOperator::takeTransferFrom (const Basis& older)
     if (older.serial == 0 || older.real.size() != (size_t) (N * N) || older.imag.size() != (size_t) (N * N))
         return;
 
-    ComplexMatrix q (N, N), olderQ (N, N);
+    // T[i][j] = sum over k of conj (Q[k][i]) Q_older[k][j], stored by column of the older basis
+    // (a wave's few coefficients then read whole columns): column j is
+    // sum over k of Q_older[k][j] times row k of Q, conjugated.
+    transferReal.assign ((size_t) (N * N), 0.0);
+    transferImag.assign ((size_t) (N * N), 0.0);
 
-    for (int i = 0; i < N; ++i)
-    {
-        for (int j = 0; j < N; ++j)
-        {
-            const auto index = (size_t) (i * N + j);
-            q (i, j) = { basisReal[index], basisImag[index] };
-            olderQ (i, j) = { older.real[index], older.imag[index] };
-        }
-    }
-
-    const ComplexMatrix transfer = q.adjoint() * olderQ;
-    transferReal.resize ((size_t) (N * N));
-    transferImag.resize ((size_t) (N * N));
-
-    // Stored by column of the older basis: a wave's few coefficients then read whole columns.
     for (int j = 0; j < N; ++j)
     {
-        for (int i = 0; i < N; ++i)
+        auto* cr = transferReal.data() + j * N;
+        auto* ci = transferImag.data() + j * N;
+
+        for (int k = 0; k < N; ++k)
         {
-            transferReal[(size_t) (j * N + i)] = transfer (i, j).real();
-            transferImag[(size_t) (j * N + i)] = transfer (i, j).imag();
+            const auto index = (size_t) (k * N + j);
+            accumulateConjugateRow (cr, ci, basisReal.data() + k * N, basisImag.data() + k * N, older.real[index], older.imag[index]);
         }
     }
 

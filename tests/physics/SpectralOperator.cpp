@@ -196,6 +196,45 @@ TEST (SpectralOperator, IsUnitaryAndReproducesOneStep)
     }
 }
 
+// The momentum-space rows are F Q rounded to single precision, F the unitary transform: checked
+// against the dense product in long double. A value may round the other way where the two sums
+// straddle a rounding boundary, by one step of the last place at most; that happens for a tiny
+// share of the values, if any. Where the exact value is zero, both leave noise near 1e-17.
+TEST (SpectralOperator, MomentumRowsAreTheTransformOfTheBasis)
+{
+    for (const auto& c : cases)
+    {
+        const SpectralOperator op (keyOf (c));
+        SpectralOperator::Basis q;
+        op.copyBasis (q);
+
+        std::vector<std::complex<long double>> twiddle ((size_t) N);
+        for (int n = 0; n < N; ++n)
+            twiddle[(size_t) n] = std::polar (1.0L / std::sqrt ((long double) N), -2.0L * 3.14159265358979323846264338327950288L * n / N);
+
+        int rounded = 0;
+
+        for (int r = 0; r < N; ++r)
+        {
+            for (int j = 0; j < N; ++j)
+            {
+                std::complex<long double> sum = 0.0L;
+                for (int k = 0; k < N; ++k)
+                    sum += twiddle[(size_t) ((r * k) % N)] * std::complex<long double> (q.real[(size_t) (k * N + j)], q.imag[(size_t) (k * N + j)]);
+
+                const auto ulp = [] (float x) { return std::max (std::nextafter (std::abs (x), INFINITY) - std::abs (x), 1.0e-15f); };
+                const auto expectedReal = (float) sum.real(), expectedImag = (float) sum.imag();
+                const auto actualReal = op.rowReal (true, r)[j], actualImag = op.rowImag (true, r)[j];
+                ASSERT_LE (std::abs (actualReal - expectedReal), ulp (expectedReal)) << c.name << " row " << r << " column " << j;
+                ASSERT_LE (std::abs (actualImag - expectedImag), ulp (expectedImag)) << c.name << " row " << r << " column " << j;
+                rounded += (std::abs (expectedReal) > 1.0e-6f && actualReal != expectedReal) + (std::abs (expectedImag) > 1.0e-6f && actualImag != expectedImag);
+            }
+        }
+
+        EXPECT_LT (rounded, N) << c.name;
+    }
+}
+
 // The contract of the spectral form: within 1e-5 (relative RMS) of the double-precision reference
 // after a million steps, in position and in momentum space.
 TEST (SpectralOperator, VoiceStaysOnTheDoubleReferenceForAMillionSteps)
