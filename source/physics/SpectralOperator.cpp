@@ -108,15 +108,21 @@ std::vector<std::complex<double>> SpectralOperator::stepMatrix (const Key& key)
     for (size_t j = 0; j < (size_t) N; ++j)
         potential[j] = unitPhase (StepPhases::potentialAngle (key.potential[j], key.timestep));
 
+    // exp (2 pi i n / N) for the N angles the sums meet.
+    std::array<std::complex<double>, N> turns {};
+
+    for (int n = 0; n < N; ++n)
+    {
+        const auto angle = twoPi * (double) n / (double) N;
+        turns[(size_t) n] = { std::cos (angle), std::sin (angle) };
+    }
+
     for (int d = 0; d < N; ++d)
     {
         std::complex<double> sum = 0.0;
 
         for (int q = 0; q < N; ++q)
-        {
-            const auto angle = twoPi * (double) ((q * d) % N) / (double) N;
-            sum += kinetic[(size_t) q] * std::complex<double> (std::cos (angle), std::sin (angle));
-        }
+            sum += kinetic[(size_t) q] * turns[(size_t) ((q * d) % N)];
 
         circulant[(size_t) d] = sum / (double) N;
     }
