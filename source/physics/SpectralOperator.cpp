@@ -199,11 +199,19 @@ SpectralOperator::SpectralOperator (const Key& k)
     momentumRowsReal.resize ((size_t) (N * N));
     momentumRowsImag.resize ((size_t) (N * N));
 
+    for (auto* columns : { &positionColumnsReal, &positionColumnsImag, &momentumColumnsReal, &momentumColumnsImag })
+        columns->resize ((size_t) (N * N));
+
     for (int i = 0; i < N; ++i)
     {
         for (int j = 0; j < N; ++j)
         {
             const auto index = (size_t) (i * N + j);
+            const auto transposed = (size_t) (j * N + i);
+            positionColumnsReal[transposed] = (float) q (i, j).real();
+            positionColumnsImag[transposed] = (float) q (i, j).imag();
+            momentumColumnsReal[transposed] = (float) fq (i, j).real();
+            momentumColumnsImag[transposed] = (float) fq (i, j).imag();
             basisReal[index] = q (i, j).real();
             basisImag[index] = q (i, j).imag();
             positionRowsReal[index] = (float) q (i, j).real();

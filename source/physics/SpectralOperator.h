@@ -105,6 +105,12 @@ public:
     const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * Grid::size; }
     const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * Grid::size; }
 
+    /** Column `k` of Q (position space) or of F Q (momentum space): eigenvector k at the 128
+        grid points, real and imaginary parts.
+    */
+    const float* columnReal (bool momentumSpace, int k) const noexcept { return (momentumSpace ? momentumColumnsReal : positionColumnsReal).data() + k * Grid::size; }
+    const float* columnImag (bool momentumSpace, int k) const noexcept { return (momentumSpace ? momentumColumnsImag : positionColumnsImag).data() + k * Grid::size; }
+
     /** The rows of Q (or F Q) restricted to a set of eigenvectors, packed: row p holds the set's
         real parts from p * 2 * Grid::size on, then its imaginary parts. Voices whose waves have the same
         set (those that play the same sound) share one: it is packed once and stays in cache.
@@ -139,6 +145,7 @@ private:
     std::vector<double> transferReal, transferImag; // T = Q^H Q_older, row-major, when taken
     uint64_t transferFrom = 0;                   // the serial of that older operator; 0: none
     std::vector<float> positionRowsReal, positionRowsImag, momentumRowsReal, momentumRowsImag;
+    std::vector<float> positionColumnsReal, positionColumnsImag, momentumColumnsReal, momentumColumnsImag;
 
     mutable std::array<Rotation, 8> rotations;
     mutable uint64_t rotationUses = 0;

@@ -101,6 +101,49 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
         sumLanes (sums.s0, sums.s1, sums.s2, sums.s3, out + 4 * n);
     }
 }
+/** psi = sum over k of c_k times column k at every grid point, out[2p] and out[2p + 1] the real
+    and imaginary parts at point p: 32 points at a time with the coefficient broadcast across the
+    lanes, so that each point's sum runs in its own lane, k by k, and no sum crosses lanes.
+*/
+VORNELO_VECTORISED
+void formWave (int count, const float* __restrict cr, const float* __restrict ci,
+               const float* const* columnsReal, const float* const* columnsImag, float* __restrict out) noexcept
+{
+    constexpr int blocks = 4;
+
+    for (int first = 0; first < Grid::size; first += blocks * lanes)
+    {
+        Lanes sumReal[blocks] {}, sumImag[blocks] {};
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto x = cr[k], y = ci[k];
+            const Lanes r = { x, x, x, x, x, x, x, x };
+            const Lanes i = { y, y, y, y, y, y, y, y };
+            const auto* qr = columnsReal[k] + first;
+            const auto* qi = columnsImag[k] + first;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                Lanes pr, pi;
+                load (pr, qr + b * lanes);
+                load (pi, qi + b * lanes);
+                sumReal[b] += pr * r - pi * i;
+                sumImag[b] += pr * i + pi * r;
+            }
+        }
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const auto point = first + b * lanes + l;
+                out[2 * point] = sumReal[b][l];
+                out[2 * point + 1] = sumImag[b][l];
+            }
+        }
+    }
+}
 } // namespace
 
 SpectralWave::SpectralWave()
@@ -328,19 +371,16 @@ void SpectralWave::advance (uint64_t steps) noexcept
 
 void SpectralWave::readWave (float* out) noexcept
 {
-    // Points 2m and 2m + 1 as one "sample" of the readout kernel: 64 of them, nothing turned.
-    constexpr int pairs = Grid::size / 2;
-    const float* turns[pairs] {};
-    const float* rowsA[pairs];
-    const float* rowsB[pairs];
+    const float* columnsReal[Grid::size];
+    const float* columnsImag[Grid::size];
 
-    for (int m = 0; m < pairs; ++m)
+    for (int k = 0; k < count; ++k)
     {
-        rowsA[m] = allRowsPacked ? rowData + 2 * Grid::size * (2 * m) : packedRow (2 * m);
-        rowsB[m] = allRowsPacked ? rowData + 2 * Grid::size * (2 * m + 1) : packedRow (2 * m + 1);
+        columnsReal[k] = op->columnReal (momentum, index[(size_t) k]);
+        columnsImag[k] = op->columnImag (momentum, index[(size_t) k]);
     }
 
-    turnAndReadRows (count, real.data(), imag.data(), pairs, turns, rowsA, rowsB, out);
+    formWave (count, real.data(), imag.data(), columnsReal, columnsImag, out);
 }
 
 const float* SpectralWave::packedRow (int point) noexcept

@@ -72,8 +72,9 @@ public:
     /** Advances by `steps` steps at once, exactly (the way a refresh does). */
     void advance (uint64_t steps) noexcept;
 
-    /** The whole wave at 128 grid points, as 256 interleaved real and imaginary parts: 128 row
-        products of the single-precision coefficients.
+    /** The whole wave at 128 grid points, as 256 interleaved real and imaginary parts: the
+        operator's columns for the kept coefficients, weighted by the single-precision
+        coefficients and summed.
     */
     void readWave (float* out) noexcept;
 

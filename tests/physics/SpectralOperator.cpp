@@ -346,6 +346,48 @@ TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
 
 // Voices playing the same sound share packed rows; a sixth different sound, with every shared
 // slot held, packs its own. Each lands on the reference either way.
+// The whole wave a segment's table is made from, formed from the operator's columns, is the wave
+// the rows give, in position and in momentum space, to single-precision rounding; and the
+// position-space one is the exact wave.
+TEST (SpectralOperator, WholeWaveIsTheWaveOfTheCoefficients)
+{
+    for (const auto& c : cases)
+    {
+        const SpectralOperator op (keyOf (c));
+        const auto start = initialWave (c.waveType);
+        Wave wave ((size_t) N);
+        for (int i = 0; i < N; ++i)
+            wave[(size_t) i] = (std::complex<float>) start[(size_t) i];
+
+        for (const auto momentum : { false, true })
+        {
+            SpectralWave spectral;
+            spectral.enter (op, wave.data(), 1000, momentum);
+            spectral.advance (12345);
+
+            float whole[2 * N];
+            spectral.readWave (whole);
+            Wave formed ((size_t) N), rows ((size_t) N);
+            for (int p = 0; p < N; ++p)
+                formed[(size_t) p] = { whole[2 * p], whole[2 * p + 1] };
+
+            spectral.toWave (rows.data());
+            ExactWave reference ((size_t) N);
+            for (int p = 0; p < N; ++p)
+                reference[(size_t) p] = rows[(size_t) p];
+
+            EXPECT_LT (relativeRms (formed, reference), 2.0e-6) << c.name << (momentum ? ", momentum space" : "");
+
+            if (! momentum)
+            {
+                ExactWave exact ((size_t) N);
+                spectral.toExactWave (exact.data());
+                EXPECT_LT (relativeRms (formed, exact), 2.0e-6) << c.name;
+            }
+        }
+    }
+}
+
 TEST (SpectralOperator, VoicesBeyondTheSharedRowsPackTheirOwn)
 {
     const auto& c = cases[1];
