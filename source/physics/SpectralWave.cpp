@@ -109,11 +109,21 @@ VORNELO_VECTORISED
 void formWave (int count, const float* __restrict cr, const float* __restrict ci,
                const float* const* columnsReal, const float* const* columnsImag, float* __restrict out) noexcept
 {
-    constexpr int blocks = 4;
+    constexpr int block = 4 * lanes;
 
-    for (int first = 0; first < Grid::size; first += blocks * lanes)
+    for (int first = 0; first < Grid::size; first += block)
     {
-        Lanes sumReal[blocks] {}, sumImag[blocks] {};
+        // Named rather than an array, so that the sums stay in registers.
+        Lanes real0 {}, real1 {}, real2 {}, real3 {}, imag0 {}, imag1 {}, imag2 {}, imag3 {};
+
+        const auto add = [] (Lanes& sumReal, Lanes& sumImag, const float* qr, const float* qi, const Lanes& r, const Lanes& i) noexcept
+        {
+            Lanes pr, pi;
+            load (pr, qr);
+            load (pi, qi);
+            sumReal += pr * r - pi * i;
+            sumImag += pr * i + pi * r;
+        };
 
         for (int k = 0; k < count; ++k)
         {
@@ -122,26 +132,25 @@ void formWave (int count, const float* __restrict cr, const float* __restrict ci
             const Lanes i = { y, y, y, y, y, y, y, y };
             const auto* qr = columnsReal[k] + first;
             const auto* qi = columnsImag[k] + first;
-
-            for (int b = 0; b < blocks; ++b)
-            {
-                Lanes pr, pi;
-                load (pr, qr + b * lanes);
-                load (pi, qi + b * lanes);
-                sumReal[b] += pr * r - pi * i;
-                sumImag[b] += pr * i + pi * r;
-            }
+            add (real0, imag0, qr, qi, r, i);
+            add (real1, imag1, qr + lanes, qi + lanes, r, i);
+            add (real2, imag2, qr + 2 * lanes, qi + 2 * lanes, r, i);
+            add (real3, imag3, qr + 3 * lanes, qi + 3 * lanes, r, i);
         }
 
-        for (int b = 0; b < blocks; ++b)
+        const auto place = [out] (int at, const Lanes& sumReal, const Lanes& sumImag) noexcept
         {
             for (int l = 0; l < lanes; ++l)
             {
-                const auto point = first + b * lanes + l;
-                out[2 * point] = sumReal[b][l];
-                out[2 * point + 1] = sumImag[b][l];
+                out[2 * (at + l)] = sumReal[l];
+                out[2 * (at + l) + 1] = sumImag[l];
             }
-        }
+        };
+
+        place (first, real0, imag0);
+        place (first + lanes, real1, imag1);
+        place (first + 2 * lanes, real2, imag2);
+        place (first + 3 * lanes, real3, imag3);
     }
 }
 } // namespace
