@@ -240,6 +240,7 @@ void SpectralWave::keep (const double* re, const double* im, uint64_t steps) noe
     }
 
     const auto used = count;
+    kept = used;
     count = (count + lanes - 1) / lanes * lanes;
 
     for (auto k = used; k < count; ++k)
@@ -383,13 +384,14 @@ void SpectralWave::readWave (float* out) noexcept
     const float* columnsReal[Grid::size];
     const float* columnsImag[Grid::size];
 
-    for (int k = 0; k < count; ++k)
+    // The zeros that pad the coefficients would add nothing.
+    for (int k = 0; k < kept; ++k)
     {
         columnsReal[k] = op->columnReal (momentum, index[(size_t) k]);
         columnsImag[k] = op->columnImag (momentum, index[(size_t) k]);
     }
 
-    formWave (count, real.data(), imag.data(), columnsReal, columnsImag, out);
+    formWave (kept, real.data(), imag.data(), columnsReal, columnsImag, out);
 }
 
 const float* SpectralWave::packedRow (int point) noexcept
