@@ -62,6 +62,9 @@ public:
     */
     bool hasTransferFrom (const SpectralOperator& older) const noexcept { return transferFrom != 0 && transferFrom == older.serial; }
 
+    /** The serial of the operator the transfer carries from; 0 for none. */
+    uint64_t transferSource() const noexcept { return transferFrom; }
+
     /** The coefficients in this operator's eigenbasis of the wave whose coefficients under `older`
         are (real[k], imag[k]) for eigenvectors index[k], k < count: c' = Q^H Q_older c, in double
         precision. Audio thread; no allocation.

@@ -179,6 +179,7 @@ TEST (BasisHandOver, BuilderSkipsToTheNewestKeyWithATransferFromTheLast)
     builder.start();
     const auto* initial = builder.operatorFor (keyWith (3, 0.0f, 0.0f, 0.1f), true);
     builder.releasePrevious();
+    const auto initialSerial = initial->serial;   // the operator is freed once the voices leave it
 
     // Meanwhile the voices keep the operator in use.
     for (int i = 1; i <= 20; ++i)
@@ -188,12 +189,15 @@ TEST (BasisHandOver, BuilderSkipsToTheNewestKeyWithATransferFromTheLast)
     ASSERT_TRUE (pollUntil (builder, newest, [&] { return builder.current()->key == newest; }));
     EXPECT_LE (builder.operatorsBuilt(), 2u) << "keys passed by were built";
 
-    // The next one, from an operator the worker built, comes with the transfer from it.
+    // The next one, from an operator the worker built, comes with the transfer from it. The voices
+    // hold the one before meanwhile, so it is not freed.
     const auto* last = builder.current();
     const auto next = keyWith (3, 0.0f, 21.0f, 0.1f);
-    ASSERT_TRUE (pollUntil (builder, next, [&] { return builder.current()->key == next; }));
+    ASSERT_TRUE (pollUntil (builder, next, [&] { return builder.current()->key == next; }, false));
+
     EXPECT_TRUE (builder.current()->hasTransferFrom (*last));
-    EXPECT_FALSE (last->hasTransferFrom (*initial)) << "the first came after an operator built on the audio thread";
+    EXPECT_NE (last->transferSource(), initialSerial) << "the first came after an operator built on the audio thread";
+    builder.releasePrevious();
 }
 
 // The worker builds one operator at a time and never more than the audio thread takes: while the
