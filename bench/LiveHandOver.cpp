@@ -115,8 +115,8 @@ bool everyVoiceUnder (const VorneloAudioProcessor& processor)
 // Live, 8 voices at the top speed, blocks of 512 at 48 kHz paced by the clock: how long from a
 // move of "Potential Amount 1" to every voice playing under the new potential (milliseconds from
 // the start of the block that first sees the new value to the start of the block whose samples
-// play it, over 20 moves a second apart), and during a continuous sweep how many operators the
-// builder's thread builds a second.
+// play it, over 20 moves a second apart, and how many of them took longer than 30 ms), and during a
+// continuous sweep how many operators the builder's thread builds a second.
 static void liveHandOver (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
@@ -189,6 +189,7 @@ static void liveHandOver (benchmark::State& state)
     std::sort (latencies.begin(), latencies.end());
     state.counters["latency_median_ms"] = latencies[latencies.size() / 2];
     state.counters["latency_worst_ms"] = latencies.back();
+    state.counters["moves_over_30ms"] = (double) std::count_if (latencies.begin(), latencies.end(), [] (double ms) { return ms > 30.0; });
     state.counters["sweep_builds_per_second"] = buildsPerSecond;
 }
 BENCHMARK (liveHandOver)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
