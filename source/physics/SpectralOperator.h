@@ -145,7 +145,7 @@ private:
     static std::atomic<uint64_t> serials;
 
     std::vector<double> basisReal, basisImag;    // Q, row-major
-    std::vector<double> transferReal, transferImag; // T = Q^H Q_older, row-major, when taken
+    std::vector<double> transferReal, transferImag; // T = Q^H Q_older by column, T[i][j] at j * 128 + i, when taken
     uint64_t transferFrom = 0;                   // the serial of that older operator; 0: none
     std::vector<float> positionRowsReal, positionRowsImag, momentumRowsReal, momentumRowsImag;
     std::vector<float> positionColumnsReal, positionColumnsImag, momentumColumnsReal, momentumColumnsImag;

@@ -101,6 +101,7 @@ void turnAndReadRows (int count, float* __restrict cr, float* __restrict ci, int
         sumLanes (sums.s0, sums.s1, sums.s2, sums.s3, out + 4 * n);
     }
 }
+
 /** psi = sum over k of c_k times column k at every grid point, out[2p] and out[2p + 1] the real
     and imaginary parts at point p: 32 points at a time with the coefficient broadcast across the
     lanes, so that each point's sum runs in its own lane, k by k, and no sum crosses lanes.
