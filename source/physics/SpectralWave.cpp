@@ -241,7 +241,6 @@ void SpectralWave::keep (const double* re, const double* im, uint64_t steps) noe
     }
 
     const auto used = count;
-    kept = used;
     count = (count + lanes - 1) / lanes * lanes;
 
     for (auto k = used; k < count; ++k)
@@ -385,14 +384,13 @@ void SpectralWave::readWave (float* out) noexcept
     const float* columnsReal[Grid::size];
     const float* columnsImag[Grid::size];
 
-    // The zeros that pad the coefficients would add nothing.
-    for (int k = 0; k < kept; ++k)
+    for (int k = 0; k < count; ++k)
     {
         columnsReal[k] = op->columnReal (momentum, index[(size_t) k]);
         columnsImag[k] = op->columnImag (momentum, index[(size_t) k]);
     }
 
-    formWave (kept, real.data(), imag.data(), columnsReal, columnsImag, out);
+    formWave (count, real.data(), imag.data(), columnsReal, columnsImag, out);
 }
 
 const float* SpectralWave::packedRow (int point) noexcept

@@ -93,7 +93,6 @@ private:
 
     std::array<uint8_t, Grid::size> index {};       // which eigenvector each packed coefficient belongs to
     int count = 0;                             // packed coefficients, a multiple of 8; zeros pad the end
-    int kept = 0;                              // of them, those that are not padding
 
     alignas (64) std::array<double, Grid::size> exactReal {};
     alignas (64) std::array<double, Grid::size> exactImag {};
