@@ -212,6 +212,8 @@ TEST (SpectralOperator, MomentumRowsAreTheTransformOfTheBasis)
         for (int n = 0; n < N; ++n)
             twiddle[(size_t) n] = std::polar (1.0L / std::sqrt ((long double) N), -2.0L * 3.14159265358979323846264338327950288L * n / N);
 
+        // One step of the last place, or 1e-15 where the exact value is zero.
+        const auto ulp = [] (float x) { return std::max (std::nextafter (std::abs (x), INFINITY) - std::abs (x), 1.0e-15f); };
         int rounded = 0;
 
         for (int r = 0; r < N; ++r)
@@ -222,7 +224,6 @@ TEST (SpectralOperator, MomentumRowsAreTheTransformOfTheBasis)
                 for (int k = 0; k < N; ++k)
                     sum += twiddle[(size_t) ((r * k) % N)] * std::complex<long double> (q.real[(size_t) (k * N + j)], q.imag[(size_t) (k * N + j)]);
 
-                const auto ulp = [] (float x) { return std::max (std::nextafter (std::abs (x), INFINITY) - std::abs (x), 1.0e-15f); };
                 const auto expectedReal = (float) sum.real(), expectedImag = (float) sum.imag();
                 const auto actualReal = op.rowReal (true, r)[j], actualImag = op.rowImag (true, r)[j];
                 ASSERT_LE (std::abs (actualReal - expectedReal), ulp (expectedReal)) << c.name << " row " << r << " column " << j;
@@ -344,8 +345,6 @@ TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
     }
 }
 
-// Voices playing the same sound share packed rows; a sixth different sound, with every shared
-// slot held, packs its own. Each lands on the reference either way.
 // The whole wave a segment's table is made from, formed from the operator's columns, is the wave
 // the rows give, in position and in momentum space, to single-precision rounding; and the
 // position-space one is the exact wave.
@@ -388,6 +387,8 @@ TEST (SpectralOperator, WholeWaveIsTheWaveOfTheCoefficients)
     }
 }
 
+// Voices playing the same sound share packed rows; a sixth different sound, with every shared
+// slot held, packs its own. Each lands on the reference either way.
 TEST (SpectralOperator, VoicesBeyondTheSharedRowsPackTheirOwn)
 {
     const auto& c = cases[1];
