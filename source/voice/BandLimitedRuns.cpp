@@ -4,13 +4,84 @@
 #include "voice/ReadHead.h"
 #include "common/Vectorised.h"
 
+#include <cstring>
+
 namespace
 {
+using Four = float __attribute__ ((vector_size (16)));
+using FourIndices = int __attribute__ ((vector_size (16)));
+
+/** BandLimitedTable::read for four positions at once, lane by lane the same operations. A
+    read's four taps lie side by side, so each is one load; the loads are then turned so that
+    each tap of the four reads fills one register.
+*/
+inline Four readFour (const float* __restrict entries, Four position) noexcept
+{
+    const Four scaled = position * (float) BandLimitedTable::oversampling;
+    const auto index = __builtin_convertvector (scaled, FourIndices);
+    const Four t = scaled - __builtin_convertvector (index, Four);
+
+    Four r0, r1, r2, r3;
+    std::memcpy (&r0, entries + index[0], sizeof (Four));
+    std::memcpy (&r1, entries + index[1], sizeof (Four));
+    std::memcpy (&r2, entries + index[2], sizeof (Four));
+    std::memcpy (&r3, entries + index[3], sizeof (Four));
+
+    const Four low01 = __builtin_shuffle (r0, r1, FourIndices { 0, 4, 1, 5 });
+    const Four low23 = __builtin_shuffle (r2, r3, FourIndices { 0, 4, 1, 5 });
+    const Four high01 = __builtin_shuffle (r0, r1, FourIndices { 2, 6, 3, 7 });
+    const Four high23 = __builtin_shuffle (r2, r3, FourIndices { 2, 6, 3, 7 });
+    const Four x0 = __builtin_shuffle (low01, low23, FourIndices { 0, 1, 4, 5 });
+    const Four x1 = __builtin_shuffle (low01, low23, FourIndices { 2, 3, 6, 7 });
+    const Four x2 = __builtin_shuffle (high01, high23, FourIndices { 0, 1, 4, 5 });
+    const Four x3 = __builtin_shuffle (high01, high23, FourIndices { 2, 3, 6, 7 });
+
+    const Four t2 = t * t;
+    const Four t3 = t2 * t;
+    const Four u = 1.0f - t;
+
+    return (x0 * (u * u * u) + x3 * t3) * (1.0f / 6.0f)
+         + x1 * ((2.0f / 3.0f) - t2 + 0.5f * t3)
+         + x2 * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
+}
+
+/** The channel gains of four samples, from their positions. */
+inline void placeFour (const float* __restrict gains, Four at, float* __restrict gainLeft, float* __restrict gainRight) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        gainLeft[k] = gains[(int) at[k]];
+        gainRight[k] = gains[ReadHead::mirrored (at[k])];
+    }
+}
+
+inline Four loadFour (const float* from) noexcept
+{
+    Four v;
+    std::memcpy (&v, from, sizeof (Four));
+    return v;
+}
+
+inline void storeFour (float* to, Four v) noexcept
+{
+    std::memcpy (to, &v, sizeof (Four));
+}
+
 VORNELO_VECTORISED
 void readKernel (const float* __restrict table, const float* __restrict gains, float gain,
                  float* __restrict input, float* __restrict gainLeft, float* __restrict gainRight, int count) noexcept
 {
-    for (int n = 0; n < count; ++n)
+    auto n = 0;
+
+    for (; n + 4 <= count; n += 4)
+    {
+        const auto at = loadFour (gainLeft + n);
+        const auto sample = readFour (table, at);
+        placeFour (gains, at, gainLeft + n, gainRight + n);
+        storeFour (input + n, loadFour (input + n) * gain * sample);
+    }
+
+    for (; n < count; ++n)
     {
         const auto at = gainLeft[n];
         const auto sample = BandLimitedTable::read (table, at);
@@ -24,7 +95,19 @@ VORNELO_VECTORISED
 void fadeKernel (const float* __restrict older, const float* __restrict newer, const float* __restrict gains, float gain,
                  float* __restrict input, float* __restrict gainLeft, float* __restrict gainRight, int count) noexcept
 {
-    for (int n = 0; n < count; ++n)
+    auto n = 0;
+
+    for (; n + 4 <= count; n += 4)
+    {
+        const auto at = loadFour (gainLeft + n);
+        const auto weight = loadFour (gainRight + n);
+        const auto from = readFour (older, at);
+        const auto to = readFour (newer, at);
+        placeFour (gains, at, gainLeft + n, gainRight + n);
+        storeFour (input + n, loadFour (input + n) * gain * (from + weight * (to - from)));
+    }
+
+    for (; n < count; ++n)
     {
         const auto at = gainLeft[n];
         const auto weight = gainRight[n];
