@@ -16,14 +16,15 @@ constexpr int N = Grid::size;
 constexpr double twoPi = 6.283185307179586476925;
 
 using ComplexMatrix = Eigen::Matrix<std::complex<double>, Eigen::Dynamic, Eigen::Dynamic>;
+using RealMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
 
 std::complex<double> unitPhase (float angle)
 {
     return { std::cos ((double) angle), std::sin ((double) angle) };
 }
 
-/** Hermitian eigenvalues closer than this are treated as one cluster, and separated by the
-    skew-Hermitian part of the step.
+/** Eigenvalues of the symmetric step's real part closer than this are treated as one cluster,
+    and separated by its imaginary part.
 */
 constexpr double clusterTolerance = 1.0e-8;
 
@@ -149,14 +150,33 @@ SpectralOperator::SpectralOperator (const Key& k)
         for (int j = 0; j < N; ++j)
             u (i, j) = entries[(size_t) (i * N + j)];
 
-    // U is normal: its Hermitian part (eigenvalues cos theta) and skew part (sin theta) commute
-    // and share U's eigenvectors. Diagonalise the first; where its eigenvalues coincide (theta
-    // and -theta), the second tells the vectors apart.
-    const ComplexMatrix hermitian = (u + u.adjoint()) * 0.5;
-    const ComplexMatrix skew = (u - u.adjoint()) * std::complex<double> (0.0, -0.5);
+    // U = C P: the potential's phases P = diag (e^{i a_j}), then the kinetic circulant C, which
+    // is symmetric, the kinetic phase depending on |k| alone. So S = P^(1/2) C P^(1/2) =
+    // P^(1/2) U P^(-1/2) is symmetric and unitary, and its real and imaginary parts are real
+    // symmetric matrices that commute (eigenvalues cos theta and sin theta): S has a real
+    // orthonormal eigenbasis R, and Q = P^(-1/2) R is U's. Diagonalise the real part; where its
+    // eigenvalues coincide (theta and -theta), the imaginary part tells the vectors apart.
+    std::array<std::complex<double>, N> halfTurn {};
 
-    Eigen::SelfAdjointEigenSolver<ComplexMatrix> first (hermitian);
-    ComplexMatrix q = first.eigenvectors();
+    for (int j = 0; j < N; ++j)
+        halfTurn[(size_t) j] = unitPhase (0.5f * StepPhases::potentialAngle (key.potential[(size_t) j], key.timestep));
+
+    RealMatrix cosine (N, N), sine (N, N);
+
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            // Symmetrised, so that rounding leaves the solvers exactly symmetric matrices.
+            const auto sij = halfTurn[(size_t) i] * u (i, j) * std::conj (halfTurn[(size_t) j]);
+            const auto sji = halfTurn[(size_t) j] * u (j, i) * std::conj (halfTurn[(size_t) i]);
+            cosine (i, j) = 0.5 * (sij.real() + sji.real());
+            sine (i, j) = 0.5 * (sij.imag() + sji.imag());
+        }
+    }
+
+    Eigen::SelfAdjointEigenSolver<RealMatrix> first (cosine);
+    RealMatrix r = first.eigenvectors();
     const auto& values = first.eigenvalues();
 
     for (int start = 0; start < N;)
@@ -167,14 +187,20 @@ SpectralOperator::SpectralOperator (const Key& k)
 
         if (end - start > 1)
         {
-            const ComplexMatrix block = q.middleCols (start, end - start);
-            const ComplexMatrix projected = block.adjoint() * skew * block;
-            Eigen::SelfAdjointEigenSolver<ComplexMatrix> second (projected);
-            q.middleCols (start, end - start) = block * second.eigenvectors();
+            const RealMatrix block = r.middleCols (start, end - start);
+            const RealMatrix projected = block.transpose() * sine * block;
+            Eigen::SelfAdjointEigenSolver<RealMatrix> second (projected);
+            r.middleCols (start, end - start) = block * second.eigenvectors();
         }
 
         start = end;
     }
+
+    ComplexMatrix q (N, N);
+
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            q (i, j) = std::conj (halfTurn[(size_t) i]) * r (i, j);
 
     // theta from the eigenvalue's argument, so that |lambda| = 1 exactly.
     const ComplexMatrix uq = u * q;
@@ -199,8 +225,14 @@ SpectralOperator::SpectralOperator (const Key& k)
     momentumRowsReal.resize ((size_t) (N * N));
     momentumRowsImag.resize ((size_t) (N * N));
 
-    for (auto* columns : { &positionColumnsReal, &positionColumnsImag, &momentumColumnsReal, &momentumColumnsImag })
+    for (auto* columns : { &realColumns, &momentumColumnsReal, &momentumColumnsImag })
         columns->resize ((size_t) (N * N));
+
+    for (int i = 0; i < N; ++i)
+    {
+        pointTurnReal[(size_t) i] = (float) std::conj (halfTurn[(size_t) i]).real();
+        pointTurnImag[(size_t) i] = (float) std::conj (halfTurn[(size_t) i]).imag();
+    }
 
     for (int i = 0; i < N; ++i)
     {
@@ -208,8 +240,7 @@ SpectralOperator::SpectralOperator (const Key& k)
         {
             const auto index = (size_t) (i * N + j);
             const auto transposed = (size_t) (j * N + i);
-            positionColumnsReal[transposed] = (float) q (i, j).real();
-            positionColumnsImag[transposed] = (float) q (i, j).imag();
+            realColumns[transposed] = (float) r (i, j);
             momentumColumnsReal[transposed] = (float) fq (i, j).real();
             momentumColumnsImag[transposed] = (float) fq (i, j).imag();
             basisReal[index] = q (i, j).real();

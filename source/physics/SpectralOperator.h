@@ -108,11 +108,17 @@ public:
     const float* rowReal (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsReal : positionRowsReal).data() + point * Grid::size; }
     const float* rowImag (bool momentumSpace, int point) const noexcept { return (momentumSpace ? momentumRowsImag : positionRowsImag).data() + point * Grid::size; }
 
-    /** Column `k` of Q (position space) or of F Q (momentum space): eigenvector k at the 128
-        grid points, real and imaginary parts.
+    /** Column `k` of F Q: eigenvector k in momentum space, real and imaginary parts. */
+    const float* momentumColumnReal (int k) const noexcept { return momentumColumnsReal.data() + k * Grid::size; }
+    const float* momentumColumnImag (int k) const noexcept { return momentumColumnsImag.data() + k * Grid::size; }
+
+    /** Q = D R, with R real and D = diag (pointTurn) of unit phases, one a grid point: column `k`
+        of R, and D's diagonal, real and imaginary parts. Eigenvector k at point p is
+        pointTurn[p] * realColumn (k)[p].
     */
-    const float* columnReal (bool momentumSpace, int k) const noexcept { return (momentumSpace ? momentumColumnsReal : positionColumnsReal).data() + k * Grid::size; }
-    const float* columnImag (bool momentumSpace, int k) const noexcept { return (momentumSpace ? momentumColumnsImag : positionColumnsImag).data() + k * Grid::size; }
+    const float* realColumn (int k) const noexcept { return realColumns.data() + k * Grid::size; }
+    const float* pointTurnsReal() const noexcept { return pointTurnReal.data(); }
+    const float* pointTurnsImag() const noexcept { return pointTurnImag.data(); }
 
     /** The rows of Q (or F Q) restricted to a set of eigenvectors, packed: row p holds the set's
         real parts from p * 2 * Grid::size on, then its imaginary parts. Voices whose waves have the same
@@ -148,7 +154,8 @@ private:
     std::vector<double> transferReal, transferImag; // T = Q^H Q_older by column, T[i][j] at j * 128 + i, when taken
     uint64_t transferFrom = 0;                   // the serial of that older operator; 0: none
     std::vector<float> positionRowsReal, positionRowsImag, momentumRowsReal, momentumRowsImag;
-    std::vector<float> positionColumnsReal, positionColumnsImag, momentumColumnsReal, momentumColumnsImag;
+    std::vector<float> realColumns, momentumColumnsReal, momentumColumnsImag;
+    std::array<float, Grid::size> pointTurnReal {}, pointTurnImag {};
 
     mutable std::array<Rotation, 8> rotations;
     mutable uint64_t rotationUses = 0;

@@ -154,6 +154,63 @@ void formWave (int count, const float* __restrict cr, const float* __restrict ci
         place (first + 3 * lanes, real3, imag3);
     }
 }
+
+/** formWave for columns D R with R real and D a unit phase a point: the real and imaginary parts
+    of c sum over R's columns apart, half the products of complex columns, and each point then
+    turns by its phase.
+*/
+VORNELO_VECTORISED
+void formWaveFromRealColumns (int count, const float* __restrict cr, const float* __restrict ci, const float* const* columns,
+                              const float* __restrict turnReal, const float* __restrict turnImag, float* __restrict out) noexcept
+{
+    constexpr int block = 4 * lanes;
+
+    for (int first = 0; first < Grid::size; first += block)
+    {
+        // Named rather than an array, so that the sums stay in registers.
+        Lanes real0 {}, real1 {}, real2 {}, real3 {}, imag0 {}, imag1 {}, imag2 {}, imag3 {};
+
+        const auto add = [] (Lanes& sumReal, Lanes& sumImag, const float* q, const Lanes& r, const Lanes& i) noexcept
+        {
+            Lanes p;
+            load (p, q);
+            sumReal += p * r;
+            sumImag += p * i;
+        };
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto x = cr[k], y = ci[k];
+            const Lanes r = { x, x, x, x, x, x, x, x };
+            const Lanes i = { y, y, y, y, y, y, y, y };
+            const auto* q = columns[k] + first;
+            add (real0, imag0, q, r, i);
+            add (real1, imag1, q + lanes, r, i);
+            add (real2, imag2, q + 2 * lanes, r, i);
+            add (real3, imag3, q + 3 * lanes, r, i);
+        }
+
+        const auto place = [out, turnReal, turnImag] (int at, const Lanes& sumReal, const Lanes& sumImag) noexcept
+        {
+            Lanes tr, ti;
+            load (tr, turnReal + at);
+            load (ti, turnImag + at);
+            const Lanes real = tr * sumReal - ti * sumImag;
+            const Lanes imag = tr * sumImag + ti * sumReal;
+
+            for (int l = 0; l < lanes; ++l)
+            {
+                out[2 * (at + l)] = real[l];
+                out[2 * (at + l) + 1] = imag[l];
+            }
+        };
+
+        place (first, real0, imag0);
+        place (first + lanes, real1, imag1);
+        place (first + 2 * lanes, real2, imag2);
+        place (first + 3 * lanes, real3, imag3);
+    }
+}
 } // namespace
 
 SpectralWave::SpectralWave()
@@ -384,10 +441,19 @@ void SpectralWave::readWave (float* out) noexcept
     const float* columnsReal[Grid::size];
     const float* columnsImag[Grid::size];
 
+    if (! momentum)
+    {
+        for (int k = 0; k < count; ++k)
+            columnsReal[k] = op->realColumn (index[(size_t) k]);
+
+        formWaveFromRealColumns (count, real.data(), imag.data(), columnsReal, op->pointTurnsReal(), op->pointTurnsImag(), out);
+        return;
+    }
+
     for (int k = 0; k < count; ++k)
     {
-        columnsReal[k] = op->columnReal (momentum, index[(size_t) k]);
-        columnsImag[k] = op->columnImag (momentum, index[(size_t) k]);
+        columnsReal[k] = op->momentumColumnReal (index[(size_t) k]);
+        columnsImag[k] = op->momentumColumnImag (index[(size_t) k]);
     }
 
     formWave (count, real.data(), imag.data(), columnsReal, columnsImag, out);

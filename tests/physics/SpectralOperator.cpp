@@ -196,6 +196,51 @@ TEST (SpectralOperator, IsUnitaryAndReproducesOneStep)
     }
 }
 
+// The eigenbasis is a real orthonormal basis R turned by one unit phase a grid point, Q = D R
+// (the step being a symmetric one turned by the potential's half phases), so that a whole wave
+// sums real columns: R is orthonormal to single-precision rounding, the phases have magnitude 1,
+// and each phase times R's entry is Q's (kept in double) to that rounding.
+TEST (SpectralOperator, BasisIsRealButForAPhaseAtEachPoint)
+{
+    for (const auto& c : cases)
+    {
+        const SpectralOperator op (keyOf (c));
+        SpectralOperator::Basis q;
+        op.copyBasis (q);
+
+        auto worstOrthonormality = 0.0, worstBasis = 0.0, worstTurn = 0.0;
+
+        for (int p = 0; p < N; ++p)
+        {
+            const std::complex<double> turn (op.pointTurnsReal()[p], op.pointTurnsImag()[p]);
+            worstTurn = std::max (worstTurn, std::abs (std::abs (turn) - 1.0));
+
+            for (int k = 0; k < N; ++k)
+            {
+                const auto index = (size_t) (p * N + k);
+                const auto formed = turn * (double) op.realColumn (k)[p];
+                worstBasis = std::max (worstBasis, std::abs (formed - std::complex<double> (q.real[index], q.imag[index])));
+            }
+        }
+
+        for (int k = 0; k < N; ++k)
+        {
+            for (int l = k; l < N; ++l)
+            {
+                auto dot = 0.0;
+                for (int p = 0; p < N; ++p)
+                    dot += (double) op.realColumn (k)[p] * (double) op.realColumn (l)[p];
+
+                worstOrthonormality = std::max (worstOrthonormality, std::abs (dot - (k == l ? 1.0 : 0.0)));
+            }
+        }
+
+        EXPECT_LT (worstTurn, 1.0e-7) << c.name;
+        EXPECT_LT (worstBasis, 2.0e-7) << c.name;
+        EXPECT_LT (worstOrthonormality, 1.0e-6) << c.name;
+    }
+}
+
 // The momentum-space rows are F Q rounded to single precision, F the unitary transform: checked
 // against the dense product in long double. A value may round the other way where the two sums
 // straddle a rounding boundary, by one step of the last place at most; that happens for a tiny
@@ -345,7 +390,8 @@ TEST (SpectralOperator, SteppingAndSpectralFormsFollowTheSameReference)
     }
 }
 
-// The whole wave a segment's table is made from, formed from the operator's columns, is the wave
+// The whole wave a segment's table is made from, formed from the operator's columns (real ones
+// turned a point at a time in position space), is the wave
 // the rows give, in position and in momentum space, to single-precision rounding; and the
 // position-space one is the exact wave.
 TEST (SpectralOperator, WholeWaveIsTheWaveOfTheCoefficients)
