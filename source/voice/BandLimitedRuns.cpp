@@ -27,14 +27,14 @@ inline Four readFour (const float* __restrict entries, Four position) noexcept
     std::memcpy (&r2, entries + index[2], sizeof (Four));
     std::memcpy (&r3, entries + index[3], sizeof (Four));
 
-    const Four low01 = __builtin_shuffle (r0, r1, FourIndices { 0, 4, 1, 5 });
-    const Four low23 = __builtin_shuffle (r2, r3, FourIndices { 0, 4, 1, 5 });
-    const Four high01 = __builtin_shuffle (r0, r1, FourIndices { 2, 6, 3, 7 });
-    const Four high23 = __builtin_shuffle (r2, r3, FourIndices { 2, 6, 3, 7 });
-    const Four x0 = __builtin_shuffle (low01, low23, FourIndices { 0, 1, 4, 5 });
-    const Four x1 = __builtin_shuffle (low01, low23, FourIndices { 2, 3, 6, 7 });
-    const Four x2 = __builtin_shuffle (high01, high23, FourIndices { 0, 1, 4, 5 });
-    const Four x3 = __builtin_shuffle (high01, high23, FourIndices { 2, 3, 6, 7 });
+    const Four low01 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const Four low23 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const Four high01 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const Four high23 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    const Four x0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+    const Four x1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+    const Four x2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+    const Four x3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
 
     const Four t2 = t * t;
     const Four t3 = t2 * t;
