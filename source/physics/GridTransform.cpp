@@ -44,23 +44,16 @@ struct Tables
 
 const Tables tables;
 
-/** The helpers below must be compiled into each version of the kernels that call them, not
-    once for the baseline instruction set, so they are always inlined.
-*/
-#if defined(__GNUC__) || defined(__clang__)
- #define GRID_TRANSFORM_INLINE inline __attribute__ ((always_inline))
-#else
- #define GRID_TRANSFORM_INLINE inline
-#endif
+// The helpers below are always inlined (VORNELO_ALWAYS_INLINE), into each version of the kernels.
 
 template <bool negate>
-GRID_TRANSFORM_INLINE const float* twiddleImag (int k) noexcept
+VORNELO_ALWAYS_INLINE const float* twiddleImag (int k) noexcept
 {
     return negate ? tables.negated[(size_t) k].data() : tables.imag[(size_t) k].data();
 }
 
 // a, b <- a + b, (a - b) w.
-GRID_TRANSFORM_INLINE void splitPair (float& ar, float& ai, float& br, float& bi, float wr, float wi) noexcept
+VORNELO_ALWAYS_INLINE void splitPair (float& ar, float& ai, float& br, float& bi, float wr, float wi) noexcept
 {
     const auto dr = ar - br, di = ai - bi;
     ar = ar + br;
@@ -70,7 +63,7 @@ GRID_TRANSFORM_INLINE void splitPair (float& ar, float& ai, float& br, float& bi
 }
 
 // a, c <- a + c w, a - c w.
-GRID_TRANSFORM_INLINE void joinPair (float& ar, float& ai, float& cr, float& ci, float wr, float wi) noexcept
+VORNELO_ALWAYS_INLINE void joinPair (float& ar, float& ai, float& cr, float& ci, float wr, float wi) noexcept
 {
     const auto br = cr * wr + ci * wi;
     const auto bi = ci * wr - cr * wi;
@@ -84,7 +77,7 @@ GRID_TRANSFORM_INLINE void joinPair (float& ar, float& ai, float& cr, float& ci,
     4q with q = 32 >> k, each four quarters of q elements.
 */
 template <bool negate>
-GRID_TRANSFORM_INLINE void splitTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+VORNELO_ALWAYS_INLINE void splitTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const int q = (half / 2) >> k;
     const auto* wr0 = tables.real[(size_t) k].data();
@@ -118,7 +111,7 @@ GRID_TRANSFORM_INLINE void splitTwoStages (int k, const float* __restrict xr, co
 
 // The same two stages undone, k + 1 first.
 template <bool negate>
-GRID_TRANSFORM_INLINE void joinTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+VORNELO_ALWAYS_INLINE void joinTwoStages (int k, const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const int q = (half / 2) >> k;
     const auto* wr0 = tables.real[(size_t) k].data();
@@ -150,24 +143,14 @@ GRID_TRANSFORM_INLINE void joinTwoStages (int k, const float* __restrict xr, con
     }
 }
 
-#if defined(__has_builtin)
- #if __has_builtin(__builtin_shufflevector)
-  #define GRID_TRANSFORM_SHUFFLES 1
- #endif
-#endif
-
 /** The last three stages work on blocks of eight elements; to give every lane the same work,
     the 16 x 8 array of blocks is transposed to 8 x 16 (element e of block b at e * 16 + b)
     and back. transpose<rows, columns> takes x as `rows` rows of `columns` and leaves y as
-    `columns` rows of `rows`. Four by four tiles go through registers where the compiler offers
-    vector shuffles; otherwise, element by element.
+    `columns` rows of `rows`, four by four tiles at a time (transposeQuads).
 */
 template <int rows, int columns>
-GRID_TRANSFORM_INLINE void transpose (const float* __restrict x, float* __restrict y) noexcept
+VORNELO_ALWAYS_INLINE void transpose (const float* __restrict x, float* __restrict y) noexcept
 {
-#if defined(GRID_TRANSFORM_SHUFFLES)
-    using Quad = float __attribute__ ((vector_size (16)));
-
     for (int r = 0; r < rows; r += 4)
     {
         for (int c = 0; c < columns; c += 4)
@@ -177,33 +160,21 @@ GRID_TRANSFORM_INLINE void transpose (const float* __restrict x, float* __restri
             __builtin_memcpy (&b, x + (r + 1) * columns + c, sizeof (Quad));
             __builtin_memcpy (&d0, x + (r + 2) * columns + c, sizeof (Quad));
             __builtin_memcpy (&d1, x + (r + 3) * columns + c, sizeof (Quad));
-            const Quad ab0 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
-            const Quad ab1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-            const Quad cd0 = __builtin_shufflevector (d0, d1, 0, 4, 1, 5);
-            const Quad cd1 = __builtin_shufflevector (d0, d1, 2, 6, 3, 7);
-            const Quad t0 = __builtin_shufflevector (ab0, cd0, 0, 1, 4, 5);
-            const Quad t1 = __builtin_shufflevector (ab0, cd0, 2, 3, 6, 7);
-            const Quad t2 = __builtin_shufflevector (ab1, cd1, 0, 1, 4, 5);
-            const Quad t3 = __builtin_shufflevector (ab1, cd1, 2, 3, 6, 7);
-            __builtin_memcpy (y + (c + 0) * rows + r, &t0, sizeof (Quad));
-            __builtin_memcpy (y + (c + 1) * rows + r, &t1, sizeof (Quad));
-            __builtin_memcpy (y + (c + 2) * rows + r, &t2, sizeof (Quad));
-            __builtin_memcpy (y + (c + 3) * rows + r, &t3, sizeof (Quad));
+            transposeQuads (a, b, d0, d1);
+            __builtin_memcpy (y + (c + 0) * rows + r, &a, sizeof (Quad));
+            __builtin_memcpy (y + (c + 1) * rows + r, &b, sizeof (Quad));
+            __builtin_memcpy (y + (c + 2) * rows + r, &d0, sizeof (Quad));
+            __builtin_memcpy (y + (c + 3) * rows + r, &d1, sizeof (Quad));
         }
     }
-#else
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            y[c * rows + r] = x[r * columns + c];
-#endif
 }
 
-GRID_TRANSFORM_INLINE void blocksToLanes (const float* __restrict x, float* __restrict y) noexcept
+VORNELO_ALWAYS_INLINE void blocksToLanes (const float* __restrict x, float* __restrict y) noexcept
 {
     transpose<16, 8> (x, y);
 }
 
-GRID_TRANSFORM_INLINE void lanesToBlocks (const float* __restrict x, float* __restrict y) noexcept
+VORNELO_ALWAYS_INLINE void lanesToBlocks (const float* __restrict x, float* __restrict y) noexcept
 {
     transpose<8, 16> (x, y);
 }
@@ -212,7 +183,7 @@ GRID_TRANSFORM_INLINE void lanesToBlocks (const float* __restrict x, float* __re
     element e of every block is the row at e * 16.
 */
 template <bool negate>
-GRID_TRANSFORM_INLINE void splitLastStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+VORNELO_ALWAYS_INLINE void splitLastStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const auto* wr4 = tables.real[4].data();
     const auto* wi4 = twiddleImag<negate> (4);
@@ -250,7 +221,7 @@ GRID_TRANSFORM_INLINE void splitLastStages (const float* __restrict xr, const fl
 
 // The same three stages undone, h = 1 first.
 template <bool negate>
-GRID_TRANSFORM_INLINE void joinFirstStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
+VORNELO_ALWAYS_INLINE void joinFirstStages (const float* __restrict xr, const float* __restrict xi, float* __restrict yr, float* __restrict yi) noexcept
 {
     const auto* wr4 = tables.real[4].data();
     const auto* wi4 = twiddleImag<negate> (4);
@@ -288,7 +259,7 @@ GRID_TRANSFORM_INLINE void joinFirstStages (const float* __restrict xr, const fl
 
 // Natural order in a, bit-reversed order out in b; a is left as scratch.
 template <bool negate>
-GRID_TRANSFORM_INLINE void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
+VORNELO_ALWAYS_INLINE void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
 {
     splitTwoStages<negate> (0, ar, ai, br, bi);
     splitTwoStages<negate> (2, br, bi, ar, ai);
@@ -300,7 +271,7 @@ GRID_TRANSFORM_INLINE void naturalToBitReversed (float* ar, float* ai, float* br
 }
 
 template <bool negate>
-GRID_TRANSFORM_INLINE void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
+VORNELO_ALWAYS_INLINE void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
 {
     blocksToLanes (ar, br);
     blocksToLanes (ai, bi);

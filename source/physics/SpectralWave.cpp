@@ -27,6 +27,16 @@ inline void store (float* p, const Lanes& v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
+/** Points at ... at + lanes - 1 of a wave kept as interleaved real and imaginary parts. */
+VORNELO_ALWAYS_INLINE void storeInterleaved (float* out, int at, const Lanes& real, const Lanes& imag) noexcept
+{
+    for (int l = 0; l < lanes; ++l)
+    {
+        out[2 * (at + l)] = real[l];
+        out[2 * (at + l) + 1] = imag[l];
+    }
+}
+
 /** The sums of the lanes of a, b, c and d, each as ((0 + 4) + (2 + 6)) + ((1 + 5) + (3 + 7)). */
 inline void sumLanes (const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d, float* out) noexcept
 {
@@ -139,19 +149,10 @@ void formWave (int count, const float* __restrict cr, const float* __restrict ci
             add (real3, imag3, qr + 3 * lanes, qi + 3 * lanes, r, i);
         }
 
-        const auto place = [out] (int at, const Lanes& sumReal, const Lanes& sumImag) noexcept
-        {
-            for (int l = 0; l < lanes; ++l)
-            {
-                out[2 * (at + l)] = sumReal[l];
-                out[2 * (at + l) + 1] = sumImag[l];
-            }
-        };
-
-        place (first, real0, imag0);
-        place (first + lanes, real1, imag1);
-        place (first + 2 * lanes, real2, imag2);
-        place (first + 3 * lanes, real3, imag3);
+        storeInterleaved (out, first, real0, imag0);
+        storeInterleaved (out, first + lanes, real1, imag1);
+        storeInterleaved (out, first + 2 * lanes, real2, imag2);
+        storeInterleaved (out, first + 3 * lanes, real3, imag3);
     }
 }
 
@@ -195,14 +196,7 @@ void formWaveFromRealColumns (int count, const float* __restrict cr, const float
             Lanes tr, ti;
             load (tr, turnReal + at);
             load (ti, turnImag + at);
-            const Lanes real = tr * sumReal - ti * sumImag;
-            const Lanes imag = tr * sumImag + ti * sumReal;
-
-            for (int l = 0; l < lanes; ++l)
-            {
-                out[2 * (at + l)] = real[l];
-                out[2 * (at + l) + 1] = imag[l];
-            }
+            storeInterleaved (out, at, tr * sumReal - ti * sumImag, tr * sumImag + ti * sumReal);
         };
 
         place (first, real0, imag0);

@@ -8,45 +8,31 @@
 
 namespace
 {
-using Four = float __attribute__ ((vector_size (16)));
+using Four = Quad;
 using FourIndices = int __attribute__ ((vector_size (16)));
 
 /** BandLimitedTable::read for four positions at once, lane by lane the same operations. A
-    read's four taps lie side by side, so each is one load; the loads are then turned so that
-    each tap of the four reads fills one register.
+    read's four taps lie side by side, so each is one load; the four loads are then turned so
+    that each tap of the four reads fills one register.
 */
-inline Four readFour (const float* __restrict entries, Four position) noexcept
+VORNELO_ALWAYS_INLINE Four readFour (const float* __restrict entries, Four position) noexcept
 {
     const Four scaled = position * (float) BandLimitedTable::oversampling;
     const auto index = __builtin_convertvector (scaled, FourIndices);
     const Four t = scaled - __builtin_convertvector (index, Four);
 
-    Four r0, r1, r2, r3;
-    std::memcpy (&r0, entries + index[0], sizeof (Four));
-    std::memcpy (&r1, entries + index[1], sizeof (Four));
-    std::memcpy (&r2, entries + index[2], sizeof (Four));
-    std::memcpy (&r3, entries + index[3], sizeof (Four));
+    Four x0, x1, x2, x3;
+    std::memcpy (&x0, entries + index[0], sizeof (Four));
+    std::memcpy (&x1, entries + index[1], sizeof (Four));
+    std::memcpy (&x2, entries + index[2], sizeof (Four));
+    std::memcpy (&x3, entries + index[3], sizeof (Four));
+    transposeQuads (x0, x1, x2, x3);
 
-    const Four low01 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
-    const Four low23 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
-    const Four high01 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
-    const Four high23 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
-    const Four x0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
-    const Four x1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
-    const Four x2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
-    const Four x3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
-
-    const Four t2 = t * t;
-    const Four t3 = t2 * t;
-    const Four u = 1.0f - t;
-
-    return (x0 * (u * u * u) + x3 * t3) * (1.0f / 6.0f)
-         + x1 * ((2.0f / 3.0f) - t2 + 0.5f * t3)
-         + x2 * ((1.0f / 6.0f) + 0.5f * (t + t2 - t3));
+    return BandLimitedTable::spline (x0, x1, x2, x3, t);
 }
 
 /** The channel gains of four samples, from their positions. */
-inline void placeFour (const float* __restrict gains, Four at, float* __restrict gainLeft, float* __restrict gainRight) noexcept
+VORNELO_ALWAYS_INLINE void placeFour (const float* __restrict gains, Four at, float* __restrict gainLeft, float* __restrict gainRight) noexcept
 {
     for (int k = 0; k < 4; ++k)
     {
@@ -55,14 +41,14 @@ inline void placeFour (const float* __restrict gains, Four at, float* __restrict
     }
 }
 
-inline Four loadFour (const float* from) noexcept
+VORNELO_ALWAYS_INLINE Four loadFour (const float* from) noexcept
 {
     Four v;
     std::memcpy (&v, from, sizeof (Four));
     return v;
 }
 
-inline void storeFour (float* to, Four v) noexcept
+VORNELO_ALWAYS_INLINE void storeFour (float* to, Four v) noexcept
 {
     std::memcpy (to, &v, sizeof (Four));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "physics/Grid.h"
+#include "common/Vectorised.h"
 
 #include <array>
 
@@ -51,11 +52,18 @@ public:
 
         // entries[index + 1] is the table's entry `index`. Indices rather than a pointer into
         // the table, so that a loop of reads vectorises.
-        const auto x0 = entries[index], x1 = entries[index + 1], x2 = entries[index + 2], x3 = entries[index + 3];
+        return spline (entries[index], entries[index + 1], entries[index + 2], entries[index + 3], t);
+    }
 
-        const auto t2 = t * t;
-        const auto t3 = t2 * t;
-        const auto u = 1.0f - t;
+    /** The cubic B-spline through entries x0 ... x3 at t (0 <= t < 1) between x1 and x2: for a
+        float, or for a vector of floats lane by lane, with the same operations either way.
+    */
+    template <typename Value>
+    VORNELO_ALWAYS_INLINE static Value spline (Value x0, Value x1, Value x2, Value x3, Value t) noexcept
+    {
+        const Value t2 = t * t;
+        const Value t3 = t2 * t;
+        const Value u = 1.0f - t;
 
         return (x0 * (u * u * u) + x3 * t3) * (1.0f / 6.0f)
              + x1 * ((2.0f / 3.0f) - t2 + 0.5f * t3)
