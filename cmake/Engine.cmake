@@ -36,13 +36,17 @@ add_library (vornelo_engine STATIC
     source/physics/SpectralWave.cpp
     source/physics/SplitStep.cpp
     source/physics/StepPhases.cpp
+    source/physics/WaveMeasures.cpp
     source/voice/BandLimitedRuns.cpp
     source/voice/BandLimitedTable.cpp
     source/voice/FilterLanes.cpp
     source/voice/SampleType.cpp
     source/voice/SimulatedWave.cpp
     source/voice/Voice.cpp
+    source/engine/Lfo.cpp
     source/engine/MasterBus.cpp
+    source/engine/Modulation.cpp
+    source/engine/ModulationMatrix.cpp
     source/engine/Snapshot.cpp
     source/engine/VoicePool.cpp
     source/plugin/FactoryPresets.cpp

@@ -42,6 +42,21 @@ constexpr int numCaptionedSections = (int) Section::topBar;
 inline constexpr std::array<std::string_view, 7> waveTypes { "Gaussian", "Sine", "Cosine", "Parabola", "Barrier", "Sawtooth", "Square" };
 inline constexpr std::array<std::string_view, 3> sampleTypes { "Real Value", "Imaginary Value", "Squared Absolute" };
 
+/** A modulation slot's source and destination; their order is ModulationSource's and
+    ModulationDestination's.
+*/
+inline constexpr std::array<std::string_view, 10> modulationSources { "Off", "Velocity", "Note", "Mod Wheel", "Pressure", "Slide", "LFO", "Random", "Position", "Momentum" };
+inline constexpr std::array<std::string_view, 10> modulationDestinations { "Off", "Pitch", "Level", "Filter Frequency", "Simulation Speed", "Stereoize",
+                                                                           "Wave Shift", "Wave Scale", "Potential Amount 1", "Potential Amount 2" };
+
+inline constexpr std::array<std::string_view, 5> lfoShapes { "Sine", "Triangle", "Saw Up", "Square", "Sample & Hold" };
+
+/** The LFO's cycle as a note length from the host's tempo: "Off" runs at the free rate. The
+    lengths are in LfoSync's order.
+*/
+inline constexpr std::array<std::string_view, 19> lfoSyncs { "Off", "4 Bars", "2 Bars", "1 Bar", "1/2 D", "1/2", "1/2 T", "1/4 D", "1/4", "1/4 T",
+                                                             "1/8 D", "1/8", "1/8 T", "1/16 D", "1/16", "1/16 T", "1/32 D", "1/32", "1/32 T" };
+
 /** The value a row takes when restoring a state that lacks it: its default. */
 inline constexpr float defaultWhenUnsaved = std::numeric_limits<float>::quiet_NaN();
 
@@ -94,6 +109,16 @@ struct Row
         row.icon = iconAsset;
         row.help = helpText;
         row.suffix = unit;
+        return row;
+    }
+
+    /** This row, first in the plug-in's `version`: hosts that key parameters by version see it
+        as new there.
+    */
+    constexpr Row since (int version) const noexcept
+    {
+        auto row = *this;
+        row.versionHint = version;
         return row;
     }
 
@@ -209,6 +234,36 @@ inline constexpr Row rows[] {
     // States saved before the bend range existed had no bend to change: they take the default.
     number ("Pitch Bend Range", 0.0f, 24.0f, 1.0f, 1.0f, false, 2.0f)
         .shownIn (Section::topBar, 1, -1, "Pitch bend range in semitones, up and down", " st"),
+
+    // Six modulation slots: a source, where it goes, and how far (percent of the destination's
+    // full effect). States saved before them restore with every amount at 0: no modulation.
+    choice ("Mod 1 Source", modulationSources, 0).since (2),
+    choice ("Mod 1 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 1 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 2 Source", modulationSources, 0).since (2),
+    choice ("Mod 2 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 2 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 3 Source", modulationSources, 0).since (2),
+    choice ("Mod 3 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 3 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 4 Source", modulationSources, 0).since (2),
+    choice ("Mod 4 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 4 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 5 Source", modulationSources, 0).since (2),
+    choice ("Mod 5 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 5 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 6 Source", modulationSources, 0).since (2),
+    choice ("Mod 6 Destination", modulationDestinations, 0).since (2),
+    number ("Mod 6 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+
+    choice ("LFO Shape", lfoShapes, 0).since (2),
+    number ("LFO Rate", 0.01f, 50.0f, 0.01f, 0.3f, false, 2.0f).since (2),
+    choice ("LFO Sync", lfoSyncs, 0).since (2),
+    toggle ("LFO Retrigger", false).since (2),
+
+    // MPE: per-note bend, pressure and slide on member channels. Off, every channel plays alike.
+    toggle ("MPE", false).since (2),
+    number ("MPE Bend Range", 0.0f, 96.0f, 1.0f, 1.0f, false, 48.0f).since (2),
 };
 // clang-format on
 

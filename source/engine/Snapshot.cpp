@@ -48,7 +48,23 @@ constexpr auto stereoize = ParameterTable::indexOf ("Stereoize");
 constexpr auto reverbMix = ParameterTable::indexOf ("Reverb Mix");
 constexpr auto antiAliasing = ParameterTable::indexOf ("Anti-Aliasing");
 constexpr auto pitchBendRange = ParameterTable::indexOf ("Pitch Bend Range");
+constexpr auto firstSlot = ParameterTable::indexOf ("Mod 1 Source");
+constexpr auto lfoShape = ParameterTable::indexOf ("LFO Shape");
+constexpr auto lfoRate = ParameterTable::indexOf ("LFO Rate");
+constexpr auto lfoSync = ParameterTable::indexOf ("LFO Sync");
+constexpr auto lfoRetrigger = ParameterTable::indexOf ("LFO Retrigger");
+constexpr auto mpe = ParameterTable::indexOf ("MPE");
+constexpr auto mpeBendRange = ParameterTable::indexOf ("MPE Bend Range");
+
+// A slot's rows follow each other: source, destination, amount.
+static_assert (ParameterTable::indexOf ("Mod 6 Amount") == firstSlot + 3 * ModulationMatrix::numSlots - 1);
 } // namespace Index
+
+/** The choice a value names among `count`, or 0 ("Off") for one that names none. */
+int choiceNamed (float value, int count) noexcept
+{
+    return value >= 0.0f && value < (float) count ? (int) value : 0;
+}
 
 /** The number of the shape a choice's value names; a value that is not a number, or names no
     shape, gives a number that names none (casting it unguarded would be undefined).
@@ -118,8 +134,11 @@ void Snapshot::update (const HostValues& values, float sampleRate)
 
     // The potential and the step's phase factors are rebuilt only when what they depend on has
     // changed; they come out the same either way.
-    const std::array<float, 8> potentialSettings { g (Index::potentialType1), g (Index::potentialShift1), g (Index::potentialScale1), g (Index::potentialAmount1),
-                                                   g (Index::potentialType2), g (Index::potentialShift2), g (Index::potentialScale2), g (Index::potentialAmount2) };
+    // Global modulation moves the amounts; unmodulated they are the settings, to the bit.
+    const auto amount1 = potentialModulation[0] != 0.0f ? ModulationMatrix::potentialAmount (g (Index::potentialAmount1), potentialModulation[0]) : g (Index::potentialAmount1);
+    const auto amount2 = potentialModulation[1] != 0.0f ? ModulationMatrix::potentialAmount (g (Index::potentialAmount2), potentialModulation[1]) : g (Index::potentialAmount2);
+    const std::array<float, 8> potentialSettings { g (Index::potentialType1), g (Index::potentialShift1), g (Index::potentialScale1), amount1,
+                                                   g (Index::potentialType2), g (Index::potentialShift2), g (Index::potentialScale2), amount2 };
     const auto newTimestep = 1.0f / stepsPerSimulatedSecond;
     const auto potentialChanged = potentialSettings != builtPotentialFrom || ! built;
 
@@ -142,6 +161,8 @@ void Snapshot::update (const HostValues& values, float sampleRate)
         stepPhases.build (potential, newTimestep);
 
     samplesPerTimestep = sampleRate / (simulationSpeed * stepsPerSimulatedSecond);
+    this->simulationSpeed = simulationSpeed;
+    this->stepsPerSimulatedSecond = stepsPerSimulatedSecond;
     timestep = newTimestep;
     // A count that is not a number or not positive is no pre-start.
     const auto preStartSteps = std::round ((double) stepsPerSimulatedSecond * (double) g (Index::preStart));
@@ -172,5 +193,22 @@ void Snapshot::update (const HostValues& values, float sampleRate)
     reverbMix = g (Index::reverbMix) * 0.01f;
     antiAliasing = g (Index::antiAliasing) != 0.0f;
     pitchBendRange = g (Index::pitchBendRange);
+
+    for (size_t slot = 0; slot < (size_t) ModulationMatrix::numSlots; ++slot)
+    {
+        const auto first = Index::firstSlot + 3 * slot;
+        auto& s = modulation.slots[slot];
+        s.source = (ModulationSource) choiceNamed (g (first), (int) numModulationSources);
+        s.destination = (ModulationDestination) choiceNamed (g (first + 1), (int) numModulationDestinations);
+        const auto amount = g (first + 2);
+        s.amount = std::isfinite (amount) ? juce::jlimit (-1.0f, 1.0f, amount * 0.01f) : 0.0f;
+    }
+
+    lfoShape = choiceNamed (g (Index::lfoShape), (int) ParameterTable::lfoShapes.size());
+    lfoRate = g (Index::lfoRate);
+    lfoSync = choiceNamed (g (Index::lfoSync), (int) ParameterTable::lfoSyncs.size());
+    lfoRetrigger = g (Index::lfoRetrigger) != 0.0f;
+    mpe = g (Index::mpe) != 0.0f;
+    mpeBendRange = g (Index::mpeBendRange);
     built = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Lists.h"
+#include "engine/ModulationMatrix.h"
 #include "engine/ParameterTable.h"
 #include "physics/Grid.h"
 #include "physics/InitialShapes.h"
@@ -38,8 +39,31 @@ public:
     float gain = 0.0f;                  // linear output gain
     float numberOfVoices = 3.0f;        // whole number 1 ... 64
     float reverbMix = 0.0f;             // 0 ... 1
-    float stereoize = 0.0f;             // 0 ... 1, what stereoGains are built from
     float pitchBendRange = 2.0f;        // semitones of a full bend
+
+    float simulationSpeed = 0.0f;       // "Simulated sec / Real sec"
+    float stepsPerSimulatedSecond = 0.0f;
+
+    ModulationMatrix modulation;        // the six slots
+    int lfoShape = 0;                   // a "LFO Shape" choice
+    float lfoRate = 1.0f;               // Hz, free-running
+    int lfoSync = 0;                    // a "LFO Sync" choice, 0 for none
+    bool lfoRetrigger = false;
+    bool mpe = false;
+    float mpeBendRange = 48.0f;         // semitones of a member channel's full bend
+
+    /** The global modulation of the potentials' amounts (units of the destination's full effect)
+        that the next update builds the potential with; 0 leaves them as set.
+    */
+    std::array<float, 2> potentialModulation {};
+
+    /** The potentials' amounts the potential was last built with, modulation included. */
+    float builtPotentialAmount (int which) const noexcept { return builtPotentialFrom[which == 0 ? 3u : 7u]; }
+
+    /** The samples a step lasts at `speed` "Simulated sec / Real sec" in place of the setting,
+        worked out as the snapshot works it out for the setting.
+    */
+    float samplesPerTimestepAt (float speed, float sampleRate) const noexcept { return sampleRate / (speed * stepsPerSimulatedSecond); }
 
 private:
     // The host's values (their bits) and the rate the last update read.

@@ -29,6 +29,7 @@ void VoicePool::prepareToPlay (float newSampleRate)
         glide->setLength (glideLength);
 
     snapGlides = true;
+    modulation.prepare (sampleRate);
     operators.start();
     resetVoices();
     updateOperator (true);
@@ -169,9 +170,25 @@ void VoicePool::noteOn (int note, int velocity)
     }
 
     activeVoices.append (voice);
-    voice->noteOn (note, velocity);
+    startNoteOn (*voice, note, velocity);
     display.offer (voice);
     display.publish (&voices[0]);
+}
+
+void VoicePool::startNoteOn (Voice& voice, int note, int velocity)
+{
+    // The note's own sources first: its initial wave and its first values depend on them.
+    const auto v = indexOf (voice);
+    modulation.startNote (v, note, velocity, voice.isSilent(), *snapshot);
+    voice.setModulation (modulation.voice (v));
+    voice.noteOn (note, velocity);
+}
+
+void VoicePool::setNotePressure (int note, int value)
+{
+    for (size_t i = 0; i < activeVoices.size(); ++i)
+        if (activeVoices[i]->playingNote() == note)
+            modulation.setNotePressure (indexOf (*activeVoices[i]), (float) juce::jlimit (0, 127, value) / 127.0f);
 }
 
 void VoicePool::releaseNote (int note)
@@ -211,7 +228,7 @@ void VoicePool::noteOff (int note)
 
             activeVoices.eraseAt (i);
             activeVoices.append (voice);
-            voice->noteOn (stolen, 127);
+            startNoteOn (*voice, stolen, 127);
             display.offer (voice);
         }
         else
@@ -275,6 +292,7 @@ void VoicePool::resetAllControllers()
 {
     setSustainPedal (false);
     setPitchWheel (8192);
+    modulation.resetControllers();
 }
 
 void VoicePool::setPitchWheel (int position)
@@ -323,6 +341,83 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
     if (start >= end)
         return;
 
+    if (! modulation.movesVoices())
+    {
+        renderSettings (buffer, start, end, gainGlideSamples);
+        modulation.advance (end - start);
+        return;
+    }
+
+    // Modulated, the voices render in the modulation's control runs, each with what it worked
+    // out at the run's start.
+    while (start < end)
+    {
+        if (modulation.evaluationDue())
+            evaluateModulation();
+
+        const auto run = std::min (end - start, modulation.samplesToControl());
+        renderSettings (buffer, start, start + run, gainGlideSamples);
+        modulation.advance (run);
+        gainGlideSamples = std::max (0, gainGlideSamples - run);
+        start += run;
+    }
+}
+
+void VoicePool::evaluateModulation() noexcept
+{
+    // One pointer captured: each visitor stays within std::function's own storage, never the heap.
+    auto& m = modulation;
+
+    if (m.readsWaveMeasures() && m.measuresDue())
+    {
+        voices.forEach ([this] (Voice& voice)
+        {
+            if (! voice.isSilent())
+            {
+                float position, momentum;
+                voice.measureWave (position, momentum);
+                modulation.setWaveMeasures (indexOf (voice), position, momentum);
+            }
+        });
+    }
+
+    m.evaluate (*snapshot, [this] (size_t v) { return ! voices[v].isSilent(); });
+
+    voices.forEach ([this] (Voice& voice)
+    {
+        if (! voice.isSilent())
+            voice.setModulation (modulation.voice (indexOf (voice)));
+    });
+}
+
+template <typename Render>
+void VoicePool::addVoice (Voice& voice, float* left, float* right, int start, int end, Render&& render)
+{
+    if (! modulation.movesLevel() || voice.isSilent())
+    {
+        render (left, right, start, end);
+        return;
+    }
+
+    // Runs never cross a control run's end while the level moves, so the span fits.
+    const auto length = std::min (end - start, Modulation::controlRun);
+    std::fill (levelLeft.begin(), levelLeft.begin() + length, 0.0f);
+    std::fill (levelRight.begin(), levelRight.begin() + length, 0.0f);
+    render (levelLeft.data(), levelRight.data(), 0, length);
+
+    const auto v = indexOf (voice);
+    const auto first = modulation.samplesIntoControl();
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto level = modulation.levelAt (v, first + i);
+        left[start + i] += levelLeft[(size_t) i] * level;
+        right[start + i] += levelRight[(size_t) i] * level;
+    }
+}
+
+void VoicePool::renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples)
+{
     // While a setting glides, samples render in short runs with its value sample by sample; the
     // rest renders with the snapshot's values.
     while (start < end && (gainGlideSamples > 0 || filterFrequencyGlide.isMoving() || stereoizeGlide.isMoving()))
@@ -351,8 +446,11 @@ void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int e
     }
 
     // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
-    struct Span { float* left; float* right; int start, end; } span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
-    voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end); });
+    struct Span { VoicePool* pool; float* left; float* right; int start, end; } span { this, buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
+    voices.forEach ([s = &span] (Voice& voice)
+    {
+        s->pool->addVoice (voice, s->left, s->right, s->start, s->end, [&voice] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to); });
+    });
 }
 
 void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end)
@@ -393,7 +491,22 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
 
             for (int v = 0; v < count; ++v)
             {
-                const auto& l = pool->lanes;
+                auto& l = pool->lanes;
+
+                // A modulated level scales the placed output sample by sample.
+                if (pool->modulation.movesLevel())
+                {
+                    const auto index = pool->indexOf (*voices[(size_t) v]);
+                    const auto first = pool->modulation.samplesIntoControl();
+
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto level = pool->modulation.levelAt (index, first + i);
+                        l.gainLeft[(size_t) v][(size_t) i] *= level;
+                        l.gainRight[(size_t) v][(size_t) i] *= level;
+                    }
+                }
+
                 FilterLanes::place (signals[v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), left + start, right + start, length);
                 voices[(size_t) v]->filterRan();
             }
@@ -435,9 +548,12 @@ void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int 
         stereoize[k] = stereoizeGlide.next();
     }
 
-    struct Span { float* left; float* right; int start, end; Voice::Glides glides; };
-    Span span { buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
-    voices.forEach ([s = &span] (Voice& voice) { voice.renderSamples (s->left, s->right, s->start, s->end, &s->glides); });
+    struct Span { VoicePool* pool; float* left; float* right; int start, end; Voice::Glides glides; };
+    Span span { this, buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
+    voices.forEach ([s = &span] (Voice& voice)
+    {
+        s->pool->addVoice (voice, s->left, s->right, s->start, s->end, [&voice, s] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to, &s->glides); });
+    });
 }
 
 bool VoicePool::isIdle() const noexcept

@@ -4,6 +4,7 @@
 #include "engine/DisplayChoice.h"
 #include "engine/LinearGlide.h"
 #include "engine/MasterBus.h"
+#include "engine/Modulation.h"
 #include "common/Lists.h"
 #include "engine/Snapshot.h"
 #include "physics/SpectralOperatorBuilder.h"
@@ -81,6 +82,9 @@ public:
     */
     void setPitchWheel (int position);
 
+    /** Poly pressure (0 ... 127) for `note`: the voices playing it take it as their own. */
+    void setNotePressure (int note, int value);
+
     /** Audio thread, at the start of a block: the smoothed settings head for the snapshot's
         values, and the bend follows its range.
     */
@@ -157,6 +161,11 @@ public:
 
     SpectralOperatorBuilder operators;
 
+    /** The player's controllers, the LFO and the matrix; the voices take what it works out at
+        its control rate while any slot moves them.
+    */
+    Modulation modulation;
+
 private:
     SpectralOperator::Key operatorKey() const noexcept;
 
@@ -164,6 +173,17 @@ private:
         every other voice at once; true when none is left on another operator.
     */
     bool carryVoices (const SpectralOperator* op, int most) noexcept;
+    void renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples);
+    void evaluateModulation() noexcept;
+    size_t indexOf (const Voice& voice) const noexcept { return (size_t) (&voice - &voices[0]); }
+    void startNoteOn (Voice& voice, int note, int velocity);
+
+    /** Renders `voice` through `render (left, right, start, end)` into the channels, scaled by its
+        modulated level where the level moves.
+    */
+    template <typename Render>
+    void addVoice (Voice& voice, float* left, float* right, int start, int end, Render&& render);
+
     void renderVoices (juce::AudioBuffer<float>& buffer, int start, int end);
     void renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end);
     void renderGliding (juce::AudioBuffer<float>& buffer, int start, int end);
@@ -185,6 +205,9 @@ private:
     };
 
     LaneBuffers lanes;
+
+    // A voice's span at a modulated level, before the level is applied (at most a control run).
+    std::array<float, Modulation::controlRun> levelLeft {}, levelRight {};
 
     int pitchWheel = 8192;
     float pitchBend = 1.0f;                       // frequency factor the voices play at

@@ -101,7 +101,11 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // the release and the reverb would otherwise decay through them.
     const juce::ScopedNoDenormals noDenormals;
 
+    // The potentials take the global modulation as of the block's start, from the slots the last
+    // block read.
+    snapshot.potentialModulation = voicePool.modulation.potentialSums();
     snapshot.update (hostValues, rate);
+    voicePool.modulation.beginBlock (snapshot, transport());
     voicePool.followSnapshot();
     bus.beginBlock (snapshot.gain, snapshot.reverbMix);
     buffer.clear();
@@ -180,9 +184,49 @@ bool VorneloAudioProcessor::isAllSoundOff (const juce::MidiMessageMetadata& even
 
 bool VorneloAudioProcessor::isWellFormed (const juce::MidiMessageMetadata& event) noexcept
 {
-    // A channel message of three bytes whose data bytes are below 128: a byte with its top bit set
-    // is a status byte, so a message carrying one in a data position is damaged and means nothing.
-    return event.numBytes >= 3 && (event.data[1] & 0x80) == 0 && (event.data[2] & 0x80) == 0;
+    // A channel message with as many data bytes as its kind has (one for program change and
+    // channel pressure, two for the others), each below 128: a byte with its top bit set is a
+    // status byte, so a message carrying one in a data position is damaged and means nothing.
+    if (event.numBytes < 1 || (event.data[0] & 0x80) == 0 || (event.data[0] & 0xf0) == 0xf0)
+        return false;
+
+    const auto status = event.data[0] & 0xf0;
+    const auto dataBytes = status == 0xc0 || status == 0xd0 ? 1 : 2;
+
+    if (event.numBytes < 1 + dataBytes)
+        return false;
+
+    for (int i = 1; i <= dataBytes; ++i)
+        if ((event.data[i] & 0x80) != 0)
+            return false;
+
+    return true;
+}
+
+Modulation::Transport VorneloAudioProcessor::transport() const
+{
+    Modulation::Transport t;
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return t;
+
+    const auto position = head->getPosition();
+
+    if (! position.hasValue())
+        return t;
+
+    t.beatsPerMinute = position->getBpm().orFallback (0.0);
+    t.playing = position->getIsPlaying();
+
+    if (const auto quarterNotes = position->getPpqPosition())
+    {
+        t.quarterNotes = *quarterNotes;
+        t.knowsPosition = true;
+    }
+
+    t.seconds = position->getTimeInSeconds().orFallback (0.0);
+    return t;
 }
 
 void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
@@ -192,7 +236,8 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
 
     const auto status = event.data[0] & 0xf0;
     const int number = event.data[1];
-    const int value = event.data[2];
+    const int value = event.numBytes >= 3 ? event.data[2] : 0;
+    auto& modulation = voicePool.modulation;
 
     if (status == 0x90 && value != 0)
         voicePool.noteOn (number, value);
@@ -208,6 +253,16 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
         voicePool.allNotesOff();
     else if (status == 0xb0 && number == 64)
         voicePool.setSustainPedal (value >= 64);
+    else if (status == 0xb0 && number == 1)
+        modulation.setModWheelCoarse (value);
+    else if (status == 0xb0 && number == 33)
+        modulation.setModWheelFine (value);
+    else if (status == 0xb0 && number == 74)
+        modulation.setSlide ((float) value / 127.0f);
+    else if (status == 0xd0)
+        modulation.setChannelPressure ((float) number / 127.0f);
+    else if (status == 0xa0)
+        voicePool.setNotePressure (number, value);
 }
 
 juce::AudioProcessorEditor* VorneloAudioProcessor::createEditor()
@@ -325,8 +380,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     // A parameter the state does not hold takes its default, except where a state saved before
-    // the parameter existed sounds as it did with another value (its row says which). Appended
-    // in host order.
+    // the parameter existed sounds as it did with another value (its row says which).
     for (const auto& row : ParameterTable::rows)
     {
         const auto& parameter = HostParameters::parameterOf (valueTreeState, row);
@@ -334,6 +388,17 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (! hasParameter (clean, parameter.paramID))
             adopt (parameter, std::isnan (row.unsavedValue) ? defaultValueOf (parameter) : row.unsavedValue);
     }
+
+    // In the order a new instance keeps its parameters (by identifier), so that a state saved by
+    // an older version, without the later parameters, saves again as a new instance would.
+    struct ByIdentifier
+    {
+        static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b)
+        {
+            return a.getProperty ("id").toString().compare (b.getProperty ("id").toString());
+        }
+    } byIdentifier;
+    clean.sort (byIdentifier, nullptr, true);
 
     // The program the state was saved with, if it names one of the bank (older states do not).
     const auto& program = tree.getProperty (programProperty);

@@ -97,8 +97,11 @@ private:
 
     static bool isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept;
 
-    /** Three bytes or more, with data bytes of 0 ... 127; other events are ignored. */
+    /** A channel message with its data bytes, each 0 ... 127; other events are ignored. */
     static bool isWellFormed (const juce::MidiMessageMetadata& event) noexcept;
+
+    /** The host's tempo and position, where it tells them. Audio thread. */
+    Modulation::Transport transport() const;
 
     /** The voices over samples start <= k < end of the block, at the bus's gain. */
     void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end);

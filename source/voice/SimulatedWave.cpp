@@ -27,10 +27,15 @@ void SimulatedWave::reset() noexcept
 
 void SimulatedWave::start() noexcept
 {
+    start (snapshot->waveShift, snapshot->waveScale);
+}
+
+void SimulatedWave::start (float shift, float scale) noexcept
+{
     const auto& p = *snapshot;
 
     float shape[Grid::size];
-    const auto generated = InitialShapes::fill ((unsigned long) p.waveType, p.waveShift, p.waveScale, shape);
+    const auto generated = InitialShapes::fill ((unsigned long) p.waveType, shift, scale, shape);
 
     waveFunction.resize ((size_t) Grid::size);
     for (size_t i = 0; i < (size_t) Grid::size; ++i)

@@ -45,6 +45,11 @@ public:
     */
     void start() noexcept;
 
+    /** The same with the initial shape shifted and scaled by `shift` and `scale` (-1 ... 1) in
+        place of the snapshot's.
+    */
+    void start (float shift, float scale) noexcept;
+
     /** Takes `values` (128 of them, in momentum space if `momentumSpace`) as the wave in
         stepping form; the steps keep its norm from now on.
     */

@@ -58,6 +58,28 @@ public:
         return several.next (carry);
     }
 
+    /** Takes `samplesPerStep` in place of the setting counted for without restarting the count:
+        the share of a step already counted carries over, so that a setting moved run by run
+        (modulation) keeps the steps coming at the moving rate. Values that are not positive
+        numbers are left to next(), which restarts.
+    */
+    void retime (double samplesPerStep) noexcept
+    {
+        if (samplesPerStep == setting || ! (samplesPerStep > 0.0 && samplesPerStep < 1.0e18) || ! (setting > 0.0 && setting < 1.0e18))
+            return;
+
+        settle();
+        const auto share = std::clamp (carry / setting, 0.0, 1.0);
+        carry = share * samplesPerStep;
+
+        // At several steps a sample the carry stays below one step.
+        if (samplesPerStep < 1.0 && carry >= samplesPerStep)
+            carry = 0.0;
+
+        setting = samplesPerStep;
+        several = SeveralASample (samplesPerStep);
+    }
+
     /** Folds the samples counted since the last step into the carry, as at the end of a run of
         samples. The counts that follow are the same either way.
     */

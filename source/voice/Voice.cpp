@@ -2,6 +2,8 @@
 
 #include "voice/BandLimitedRuns.h"
 
+#include "physics/WaveMeasures.h"
+
 #include "common/FaultCounter.h"
 #include "common/Vectorised.h"
 
@@ -57,6 +59,9 @@ void Voice::reset() noexcept
     tableCurrent = false;
     tableBandLimited = false;
     bandLimited.reset();
+    wheelBend = 1.0f;
+    modulation = {};
+    modulatedGainsFor = -1.0f;
 }
 
 void Voice::silence() noexcept
@@ -69,8 +74,51 @@ void Voice::silence() noexcept
 
 void Voice::setPitchBend (float ratio) noexcept
 {
-    readHead.setBend (ratio, sampleRate);
+    wheelBend = ratio;
+    applyBend();
+}
+
+void Voice::applyBend() noexcept
+{
+    readHead.setBend (modulation.pitch ? wheelBend * modulation.pitchRatio : wheelBend, sampleRate);
     bandLimited.forgetPitch();
+}
+
+void Voice::setModulation (const VoiceModulation& newModulation) noexcept
+{
+    const auto bendMoves = newModulation.pitch != modulation.pitch || (newModulation.pitch && newModulation.pitchRatio != modulation.pitchRatio);
+    modulation = newModulation;
+
+    if (bendMoves)
+        applyBend();
+}
+
+const float* Voice::stereoGainsFor (const VoiceSettings& p) noexcept
+{
+    if (! modulation.stereoize)
+        return p.stereoGains.data();
+
+    // Built as the snapshot builds its gains, so that an amount the modulation leaves where it
+    // was set gives the same gains.
+    const auto amount = modulation.stereoizeFrom (p.stereoize);
+
+    if (! (amount == modulatedGainsFor))
+    {
+        for (size_t n = 0; n < modulatedStereoGains.size(); ++n)
+            modulatedStereoGains[n] = 1.0f + (-0.5f * amount) * p.stereoShape[n];
+
+        modulatedGainsFor = amount;
+    }
+
+    return modulatedStereoGains.data();
+}
+
+void Voice::measureWave (float& position, float& momentum) noexcept
+{
+    const auto& values = wave.currentWave (bandLimited.segmentSteps);
+    const auto measures = WaveMeasures::of (values.data(), wave.isInMomentumSpace());
+    position = measures.position;
+    momentum = measures.momentum;
 }
 
 void Voice::noteOn (int noteNumber, int velocity)
@@ -82,7 +130,12 @@ void Voice::noteOn (int noteNumber, int velocity)
     {
         bandLimited.segmentSteps = 0;
         tableCurrent = false;
-        wave.start();
+
+        if (modulation.waveShape)
+            wave.start (modulation.waveShift, modulation.waveScale);
+        else
+            wave.start();
+
         readHead.position = 0.0f;
     }
 
@@ -224,8 +277,7 @@ bool Voice::beginSpan (Tail& tail)
     const auto& p = *snapshot;
 
     // The form follows from the settings alone, so that it never depends on where blocks end.
-    const auto samplesPerStep = (double) p.samplesPerTimestep;
-    const auto spectralWanted = wave.getOperator() != nullptr && p.schroedinger && samplesPerStep < spectralBelowSamplesPerStep;
+    const auto spectralWanted = wave.getOperator() != nullptr && p.schroedinger && samplesPerStep() < spectralBelowSamplesPerStep;
 
     if (spectralWanted && ! wave.isSpectral())
         enterSpectralForm();
@@ -260,9 +312,10 @@ bool Voice::beginSpan (Tail& tail)
 
     tail.envelope = { p.attack, p.decay, p.sustain, p.release, envelopeState.load(), envelopeLevel };
     tail.cutoff = cutoffTracking;
-    tail.cutoff.set (p.filterFrequency, p.filterResonance, p.filterEnvelopeAmount, sampleRate);
-    tail.placement = { p.stereoGains.data(), p.stereoShape.data() };
+    tail.cutoff.set (modulation.filterFrequencyFrom (p.filterFrequency), p.filterResonance, p.filterEnvelopeAmount, sampleRate);
+    tail.placement = { stereoGainsFor (p), p.stereoShape.data() };
     tail.gain = velocityGain;
+    tail.modulation = &modulation;
     return true;
 }
 
@@ -290,13 +343,17 @@ struct Voice::Cursor
 {
     explicit Cursor (Voice& v) noexcept
         : voice (v),
-          samplesPerStep ((double) v.snapshot->samplesPerTimestep),
+          samplesPerStep (v.samplesPerStep()),
           simulating (v.snapshot->schroedinger),
           rate (v.sampleRate),
           glideTime (v.snapshot->portamento),
           schedule (v.stepSchedule),
           head (v.readHead)
     {
+        // A modulated speed moves the steps on from where they are; a setting that changes
+        // restarts the count.
+        if (v.modulation.speed)
+            schedule.retime (samplesPerStep);
     }
 
     /** The steps due before this sample; sets `at` to the sample's read position and moves on

@@ -10,6 +10,7 @@
 #include "voice/StepSchedule.h"
 #include "voice/SimulatedWave.h"
 #include "voice/StereoPlacement.h"
+#include "voice/VoiceModulation.h"
 #include "voice/VoiceSettings.h"
 #include "common/RelaxedAtomic.h"
 
@@ -69,6 +70,18 @@ public:
 
     /** The pitch-bend factor (1 for none) the voice plays at from now on, on top of its glide. */
     void setPitchBend (float ratio) noexcept;
+
+    /** What modulation does to the voice from its next sample on (see VoiceModulation); the
+        wave shift and scale take effect at the next note from silence.
+    */
+    void setModulation (const VoiceModulation& newModulation) noexcept;
+
+    const VoiceModulation& getModulation() const noexcept { return modulation; }
+
+    /** The expected position and momentum of the wave now (WaveMeasures), formed from the
+        coefficients in spectral form. Audio thread.
+    */
+    void measureWave (float& position, float& momentum) noexcept;
 
     /** Per-sample values of the settings that glide, for one span, indexed from its first
         sample: the filter frequency (Hz) and stereoize (0 ... 1).
@@ -235,6 +248,12 @@ private:
     float velocityGain = 0.0f;
     ReadHead readHead;                        // pitch, glide, bend and read position
     StepSchedule stepSchedule;                // steps due before each sample
+    float wheelBend = 1.0f;                   // the pitch wheel's factor
+
+    // What modulation does to the voice, and the stereo gains for a stereoize it moved.
+    VoiceModulation modulation;
+    std::array<float, (size_t) Grid::size> modulatedStereoGains {};
+    float modulatedGainsFor = -1.0f;
 
     /** Samples rendered in one pass of each stage. */
     static constexpr int renderChunk = 64;
@@ -266,6 +285,7 @@ private:
         CutoffTracking cutoff;
         StereoPlacement placement;
         float gain = 0.0f;                // the note's velocity gain
+        const VoiceModulation* modulation = nullptr;    // what moves the gliding settings (gliding)
         int start = 0;                    // the span's first sample
         float* left = nullptr;            // the channels, indexed by sample (direct, gliding)
         float* right = nullptr;
@@ -284,8 +304,8 @@ private:
 
             if constexpr (sink == Sink::gliding)
             {
-                cutoff.follow (glides->filterFrequency[index]);
-                placement.gliding (at, glides->stereoize[index], gainLeft, gainRight);
+                cutoff.follow (modulation->filterFrequencyFrom (glides->filterFrequency[index]));
+                placement.gliding (at, modulation->stereoizeFrom (glides->stereoize[index]), gainLeft, gainRight);
             }
             else
             {
@@ -344,6 +364,12 @@ private:
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
+    void applyBend() noexcept;
+    const float* stereoGainsFor (const VoiceSettings& settings) noexcept;
+    double samplesPerStep() const noexcept
+    {
+        return (double) (modulation.speed ? modulation.samplesPerTimestep : snapshot->samplesPerTimestep);
+    }
     void startBandLimitedSegment (bool fromScratch) noexcept;
     void settleSegmentSteps() noexcept;
     void enterSpectralForm() noexcept;

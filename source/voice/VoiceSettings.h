@@ -32,6 +32,7 @@ struct VoiceSettings
     std::array<float, (size_t) Grid::size> potential {};    // combined potential, one value per grid point
     SampleType sampleType = SampleType::real;
     bool fft = false;                   // voices play and simulate in momentum space
+    float stereoize = 0.0f;             // 0 ... 1, what stereoGains are built from
     std::array<float, (size_t) Grid::size> stereoGains {};  // channel gains indexed by wavetable read position
 
     /** The stereo gains' shape: gain n is 1 + (-stereoize / 2) * stereoShape[n], stereoize 0 ... 1.

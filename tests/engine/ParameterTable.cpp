@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 // Where the editor shows each captioned row, section by section from the top: the caption's
 // image, the unit after the value and the help line.
@@ -91,7 +92,7 @@ TEST (ParameterTable, RowsWithoutACaption)
         EXPECT_FALSE (row.isShown()) << id;
     }
 
-    EXPECT_EQ (ParameterTable::numCaptioned() + 2 + 2, ParameterTable::size);
+    EXPECT_EQ (ParameterTable::numCaptioned() + 2 + 2 + 24, ParameterTable::size);
 }
 
 // Only anti-aliasing restores to anything but its default from a state without it: such a state
@@ -113,11 +114,66 @@ TEST (ParameterTable, RowsThatAStateWithoutThemRestoresToAValueOfTheirOwn)
 TEST (ParameterTable, IndexOfFindsEachRow)
 {
     static_assert (ParameterTable::indexOf ("Gain") == 0);
-    static_assert (ParameterTable::indexOf ("Pitch Bend Range") == ParameterTable::size - 1);
+    static_assert (ParameterTable::indexOf ("Pitch Bend Range") == 30);
 
     for (size_t i = 0; i < ParameterTable::size; ++i)
         EXPECT_EQ (ParameterTable::indexOf (ParameterTable::rows[i].id), i);
 
     EXPECT_EQ (ParameterTable::indexOf ("No such parameter"), ParameterTable::size);
     EXPECT_TRUE (ParameterTable::isWellFormed());
+}
+
+// The modulation's rows come after the first 31, in this order and with these names: a host
+// addresses parameters by their place, so the rows of earlier versions keep theirs. Each is new
+// in version 2 and restores its default (no modulation, MPE off) from an older state.
+TEST (ParameterTable, ModulationRowsAreAppendedInOrder)
+{
+    struct Expected
+    {
+        std::string id;
+        ParameterTable::Kind kind;
+        float start, end, defaultValue;
+    };
+
+    using K = ParameterTable::Kind;
+    std::vector<Expected> expected;
+
+    for (int slot = 1; slot <= 6; ++slot)
+    {
+        const auto prefix = "Mod " + std::to_string (slot) + " ";
+        expected.push_back ({ prefix + "Source", K::choice, 0.0f, 9.0f, 0.0f });
+        expected.push_back ({ prefix + "Destination", K::choice, 0.0f, 9.0f, 0.0f });
+        expected.push_back ({ prefix + "Amount", K::number, -100.0f, 100.0f, 0.0f });
+    }
+
+    expected.push_back ({ "LFO Shape", K::choice, 0.0f, 4.0f, 0.0f });
+    expected.push_back ({ "LFO Rate", K::number, 0.01f, 50.0f, 2.0f });
+    expected.push_back ({ "LFO Sync", K::choice, 0.0f, 18.0f, 0.0f });
+    expected.push_back ({ "LFO Retrigger", K::toggle, 0.0f, 1.0f, 0.0f });
+    expected.push_back ({ "MPE", K::toggle, 0.0f, 1.0f, 0.0f });
+    expected.push_back ({ "MPE Bend Range", K::number, 0.0f, 96.0f, 48.0f });
+
+    ASSERT_EQ (ParameterTable::size, 31 + expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& row = ParameterTable::rows[31 + i];
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.id);
+
+        EXPECT_EQ (row.id, e.id);
+        EXPECT_EQ (row.kind, e.kind);
+        EXPECT_EQ (row.start, e.start);
+        EXPECT_EQ (row.end, e.end);
+        EXPECT_EQ (row.defaultValue, e.defaultValue);
+        EXPECT_EQ (row.versionHint, 2);
+        EXPECT_TRUE (std::isnan (row.unsavedValue));
+    }
+
+    const auto sources = ParameterTable::rows[ParameterTable::indexOf ("Mod 1 Source")];
+    const auto destinations = ParameterTable::rows[ParameterTable::indexOf ("Mod 1 Destination")];
+    EXPECT_EQ (sources.choices[0], "Off");
+    EXPECT_EQ (sources.choices[9], "Momentum");
+    EXPECT_EQ (destinations.choices[1], "Pitch");
+    EXPECT_EQ (destinations.choices[9], "Potential Amount 2");
 }

@@ -63,9 +63,9 @@ TEST (ParameterLayout, ParametersInHostOrderTheOriginalTwentyNineFirst)
 {
     VorneloAudioProcessor processor;
     const auto& hostParameters = processor.getParameters();
-    ASSERT_EQ (hostParameters.size(), (int) std::size (expectedParameters));
+    ASSERT_EQ ((size_t) hostParameters.size(), ParameterTable::size);
 
-    for (int i = 0; i < hostParameters.size(); ++i)
+    for (int i = 0; i < (int) std::size (expectedParameters); ++i)
     {
         const auto& expected = expectedParameters[i];
         SCOPED_TRACE (expected.id);
@@ -134,8 +134,12 @@ std::vector<double> fieldsOf (const Snapshot& s)
     std::vector<double> fields { s.gain, s.numberOfVoices, s.portamento, s.attack, s.decay, s.sustain, s.release,
                                  s.filterFrequency, s.filterResonance, s.filterEnvelopeAmount, (double) s.waveType, s.waveShift,
                                  s.waveScale, (double) s.schroedinger, s.samplesPerTimestep, s.timestep, (double) s.preStartTimesteps,
-                                 (double) s.sampleType, (double) s.fft, s.reverbMix, s.stereoize, (double) s.antiAliasing, s.pitchBendRange };
+                                 (double) s.sampleType, (double) s.fft, s.reverbMix, s.stereoize, (double) s.antiAliasing, s.pitchBendRange,
+                                 (double) s.lfoShape, s.lfoRate, (double) s.lfoSync, (double) s.lfoRetrigger, (double) s.mpe, s.mpeBendRange };
     fields.insert (fields.end(), s.potential.begin(), s.potential.end());
+
+    for (const auto& slot : s.modulation.slots)
+        fields.insert (fields.end(), { (double) slot.source, (double) slot.destination, slot.amount });
     return fields;
 }
 
@@ -242,6 +246,14 @@ TEST (HostParameters, AnEmptyStateRestoresEveryRow)
         const auto expected = id == "Anti-Aliasing" ? 0.0f : parameter.convertFrom0to1 (parameter.getDefaultValue());
 
         EXPECT_EQ (getParameter (processor, id), expected) << id;
-        EXPECT_EQ (saved.getChild ((int) i).getProperty ("id").toString(), id);
     }
+
+    // It saves as a new instance does, its entries in the same order.
+    VorneloAudioProcessor fresh;
+    const auto freshBlob = stateOf (fresh);
+    const auto freshState = juce::ValueTree::readFromData (freshBlob.getData(), freshBlob.getSize());
+    ASSERT_EQ (freshState.getNumChildren(), saved.getNumChildren());
+
+    for (int i = 0; i < saved.getNumChildren(); ++i)
+        EXPECT_EQ (saved.getChild (i).getProperty ("id").toString(), freshState.getChild (i).getProperty ("id").toString());
 }

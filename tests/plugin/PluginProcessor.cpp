@@ -1,3 +1,4 @@
+#include "engine/ParameterTable.h"
 #include "plugin/PluginProcessor.h"
 
 #include "engine/OutputSafety.h"
@@ -126,7 +127,7 @@ TEST (PluginProcessorState, RoundTripRestoresEveryParameter)
 
     const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
     EXPECT_TRUE (tree.hasType ("Parameters"));
-    EXPECT_EQ (tree.getNumChildren(), 31);
+    EXPECT_EQ ((size_t) tree.getNumChildren(), ParameterTable::size);
     EXPECT_TRUE (tree.getChild (0).hasType ("PARAM"));
 }
 
@@ -254,7 +255,7 @@ TEST (PluginProcessorState, AStateWithStrayEntriesRestoresWhatItHolds)
     EXPECT_EQ (allValues (second), allValues (first));
 
     const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
-    EXPECT_EQ (tree.getNumChildren(), 31);
+    EXPECT_EQ ((size_t) tree.getNumChildren(), ParameterTable::size);
 }
 
 // A damaged state found by fuzzing, with values between the steps of their parameters. Restored
@@ -304,7 +305,7 @@ TEST (PluginProcessorState, AnEntryWhoseIdentifierIsNotTextIsLeftBehind)
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
-    EXPECT_EQ (juce::ValueTree::readFromData (saved.getData(), saved.getSize()).getNumChildren(), 31);
+    EXPECT_EQ ((size_t) juce::ValueTree::readFromData (saved.getData(), saved.getSize()).getNumChildren(), ParameterTable::size);
 }
 
 // A state saved by version 0.9; every later version must still read it.
@@ -325,16 +326,29 @@ TEST (PluginProcessorState, ReadsTheSavedFixture)
     ASSERT_TRUE (file.loadFileAsData (blob)) << file.getFullPathName();
 
     // The state predates anti-aliasing and the bend range: it restores with anti-aliasing off, so
-    // that it sounds as it did (a new instance has it on), and the range at its default.
+    // that it sounds as it did (a new instance has it on), and the range at its default. It
+    // predates modulation and MPE too: every slot, the LFO and MPE restore as a new instance has
+    // them, every amount at 0 and MPE off.
     VorneloAudioProcessor expected;
     moveEveryParameter (expected);
     setParameter (expected, "Anti-Aliasing", 0.0f);
     setParameter (expected, "Pitch Bend Range", 2.0f);
+
+    for (auto i = ParameterTable::indexOf ("Mod 1 Source"); i < ParameterTable::size; ++i)
+    {
+        auto* parameter = expected.getParameters()[(int) i];
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+
     VorneloAudioProcessor restored;
     ASSERT_TRUE (restored.snapshot.antiAliasing);
     restored.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_EQ (allValues (restored), allValues (expected));
     EXPECT_FALSE (restored.snapshot.antiAliasing);
+    EXPECT_FALSE (restored.snapshot.mpe);
+
+    for (const auto& slot : restored.snapshot.modulation.slots)
+        EXPECT_FALSE (slot.isActive());
 }
 
 // The program a state was saved with comes back only where it names one of the bank; any other

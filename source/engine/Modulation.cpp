@@ -1,0 +1,261 @@
+#include "engine/Modulation.h"
+
+#include "engine/ParameterTable.h"
+#include "engine/Snapshot.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr auto filterRow = ParameterTable::rows[ParameterTable::indexOf ("Filter Frequency")];
+
+/** A MIDI note as a source: -1 at C-1 (0), 0 at C4 (60), +1 at G9 (127). */
+float noteSource (int note) noexcept
+{
+    const auto offset = (float) (note - 60);
+    return offset < 0.0f ? offset / 60.0f : offset / 67.0f;
+}
+
+/** Each voice's LFO starts from its own seed, so that retriggered sample-and-hold voices differ. */
+uint32_t voiceSeed (size_t v) noexcept
+{
+    return 0x2545f491u * (uint32_t) (v + 1);
+}
+} // namespace
+
+void Modulation::prepare (float rate) noexcept
+{
+    sampleRate = rate > 0.0f ? rate : 44100.0f;
+    smoothing = 1.0f - std::exp (-(float) controlRun / (smoothingSeconds * sampleRate));
+    controlsPerMeasure = std::max (1, (int) (sampleRate / measuresPerSecond) / controlRun);
+    elapsed = 0;
+    evaluatedAt = ~(uint64_t) 0;
+    modWheel = channelPressure = slide = 0.0f;
+    modWheelCoarse = 0;
+    randomState = 0x6a09e667u;
+    lfo.restart (0x3c6ef372u);
+
+    for (size_t v = 0; v < maximumVoices; ++v)
+    {
+        voices[v] = {};
+        voices[v].lfo.restart (voiceSeed (v));
+    }
+}
+
+void Modulation::beginBlock (const Snapshot& snapshot, const Transport& transport) noexcept
+{
+    matrix = snapshot.modulation;
+    lfoShape = (Lfo::Shape) snapshot.lfoShape;
+    lfoRetrigger = snapshot.lfoRetrigger;
+    for (size_t d = 0; d < numModulationDestinations; ++d)
+        routes[d] = matrix.routesTo ((ModulationDestination) d);
+
+    routesLevel = routes[(size_t) ModulationDestination::level];
+
+    const auto cyclesPerSecond = Lfo::cyclesPerSecond (snapshot.lfoRate, snapshot.lfoSync, transport.beatsPerMinute);
+    lfoCyclesPerSample = cyclesPerSecond / (double) sampleRate;
+
+    // While the host plays, the shared LFO follows its transport: synced to the bar, or at the
+    // free rate from the transport's time.
+    if (transport.playing && transport.knowsPosition && ! lfoRetrigger)
+    {
+        const auto beats = Lfo::beatsPerCycle (snapshot.lfoSync);
+
+        if (beats > 0.0 && transport.beatsPerMinute > 0.0)
+            lfo.lockTo (transport.quarterNotes / beats);
+        else
+            lfo.lockTo (transport.seconds * cyclesPerSecond);
+    }
+}
+
+void Modulation::setModWheelCoarse (int value) noexcept
+{
+    modWheelCoarse = std::clamp (value, 0, 127);
+    modWheel = (float) (modWheelCoarse * 128) / 16383.0f;
+}
+
+void Modulation::setModWheelFine (int value) noexcept
+{
+    modWheel = (float) (modWheelCoarse * 128 + std::clamp (value, 0, 127)) / 16383.0f;
+}
+
+void Modulation::resetControllers() noexcept
+{
+    modWheelCoarse = 0;
+    modWheel = channelPressure = 0.0f;
+
+    for (auto& state : voices)
+    {
+        state.pressure = 0.0f;
+        state.ownPressure = false;
+    }
+}
+
+void Modulation::setChannelPressure (float value) noexcept
+{
+    // A channel's pressure reaches every note that has none of its own.
+    channelPressure = value;
+}
+
+void Modulation::setSlide (float value) noexcept
+{
+    slide = value;
+}
+
+void Modulation::setNotePressure (size_t v, float value) noexcept
+{
+    if (v >= maximumVoices)
+        return;
+
+    voices[v].pressure = value;
+    voices[v].ownPressure = true;
+}
+
+void Modulation::setNoteSlide (size_t v, float value) noexcept
+{
+    if (v >= maximumVoices)
+        return;
+
+    voices[v].slide = value;
+    voices[v].ownSlide = true;
+}
+
+void Modulation::setWaveMeasures (size_t v, float position, float momentum) noexcept
+{
+    if (v >= maximumVoices)
+        return;
+
+    voices[v].position = position;
+    voices[v].momentum = momentum;
+}
+
+uint32_t Modulation::draw() noexcept
+{
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    return randomState;
+}
+
+void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot) noexcept
+{
+    if (v >= maximumVoices)
+        return;
+
+    auto& state = voices[v];
+    state.velocity = (float) std::clamp (velocity, 0, 127) / 127.0f;
+    state.note = noteSource (note);
+    state.random = (float) ((double) draw() / 2147483647.5 - 1.0);
+    state.ownPressure = state.ownSlide = false;
+
+    if (lfoRetrigger)
+        state.lfo.restart (draw());
+
+    const auto target = matrix.sum (voiceSources (v));
+
+    // A note from silence starts on its values; a sounding voice glides to them from where it is.
+    if (fromSilence)
+    {
+        state.current = target;
+        apply (state, snapshot);
+        state.levelEnd = state.levelFrom = ModulationMatrix::levelGain (target[(size_t) ModulationDestination::level]);
+        state.levelStep = 0.0f;
+    }
+
+    // The initial wave is the note's own, without a glide.
+    state.applied.waveShape = routes[(size_t) ModulationDestination::waveShift] || routes[(size_t) ModulationDestination::waveScale];
+    state.applied.waveShift = ModulationMatrix::waveShape (snapshot.waveShift, target[(size_t) ModulationDestination::waveShift]);
+    state.applied.waveScale = ModulationMatrix::waveShape (snapshot.waveScale, target[(size_t) ModulationDestination::waveScale]);
+}
+
+ModulationMatrix::Sources Modulation::globalSources() const noexcept
+{
+    ModulationMatrix::Sources sources {};
+    sources[(size_t) ModulationSource::modWheel] = modWheel;
+    sources[(size_t) ModulationSource::pressure] = channelPressure;
+    sources[(size_t) ModulationSource::slide] = slide;
+    sources[(size_t) ModulationSource::lfo] = lfoRetrigger ? 0.0f : lfo.value (lfoShape);
+    return sources;
+}
+
+ModulationMatrix::Sources Modulation::voiceSources (size_t v) const noexcept
+{
+    const auto& state = voices[v];
+    ModulationMatrix::Sources sources {};
+    sources[(size_t) ModulationSource::velocity] = state.velocity;
+    sources[(size_t) ModulationSource::note] = state.note;
+    sources[(size_t) ModulationSource::modWheel] = modWheel;
+    sources[(size_t) ModulationSource::pressure] = state.ownPressure ? state.pressure : channelPressure;
+    sources[(size_t) ModulationSource::slide] = state.ownSlide ? state.slide : slide;
+    sources[(size_t) ModulationSource::lfo] = lfoRetrigger ? state.lfo.value (lfoShape) : lfo.value (lfoShape);
+    sources[(size_t) ModulationSource::random] = state.random;
+    sources[(size_t) ModulationSource::position] = state.position;
+    sources[(size_t) ModulationSource::momentum] = state.momentum;
+    return sources;
+}
+
+std::array<float, 2> Modulation::potentialSums() const noexcept
+{
+    const auto sums = matrix.sum (globalSources());
+    return { sums[(size_t) ModulationDestination::potentialAmount1], sums[(size_t) ModulationDestination::potentialAmount2] };
+}
+
+void Modulation::beginEvaluation() noexcept
+{
+    evaluatedAt = elapsed;
+}
+
+void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
+{
+    auto& state = voices[v];
+    const auto target = matrix.sum (voiceSources (v));
+
+    for (size_t d = 0; d < target.size(); ++d)
+        state.current[d] += (target[d] - state.current[d]) * smoothing;
+
+    apply (state, snapshot);
+
+    // The level moves in a straight line from where the last run left it to the new value.
+    const auto level = ModulationMatrix::levelGain (state.current[(size_t) ModulationDestination::level]);
+    state.levelFrom = state.levelEnd;
+    state.levelStep = (level - state.levelEnd) / (float) controlRun;
+    state.levelEnd = level;
+}
+
+void Modulation::apply (VoiceState& state, const Snapshot& snapshot) noexcept
+{
+    const auto& sums = state.current;
+    const auto sumOf = [&sums] (ModulationDestination d) { return sums[(size_t) d]; };
+    auto& applied = state.applied;
+
+    applied.pitch = routes[(size_t) ModulationDestination::pitch];
+    applied.pitchRatio = ModulationMatrix::pitchRatio (sumOf (ModulationDestination::pitch));
+
+    applied.filterFrequency = routes[(size_t) ModulationDestination::filterFrequency];
+    applied.filterRatio = std::exp2 (6.0f * sumOf (ModulationDestination::filterFrequency));
+    applied.filterLowest = filterRow.start;
+    applied.filterHighest = filterRow.end;
+
+    applied.stereoize = routes[(size_t) ModulationDestination::stereoize];
+    applied.stereoizeOffset = sumOf (ModulationDestination::stereoize);
+
+    applied.speed = routes[(size_t) ModulationDestination::simulationSpeed];
+    const auto speed = ModulationMatrix::simulationSpeed (snapshot.simulationSpeed, sumOf (ModulationDestination::simulationSpeed));
+    applied.samplesPerTimestep = snapshot.samplesPerTimestepAt (speed, sampleRate);
+}
+
+void Modulation::advance (int samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    const auto cycles = lfoCyclesPerSample * (double) samples;
+    lfo.advance (cycles);
+
+    if (lfoRetrigger)
+        for (auto& state : voices)
+            state.lfo.advance (cycles);
+
+    elapsed += (uint64_t) samples;
+}

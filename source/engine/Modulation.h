@@ -1,0 +1,185 @@
+#pragma once
+
+#include "engine/Lfo.h"
+#include "engine/ModulationMatrix.h"
+#include "voice/VoiceModulation.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+class Snapshot;
+
+/** The engine's side of modulation: the player's controllers, the LFO, each voice's sources,
+    and the matrix that turns them into what the voices play (VoiceModulation) and what the
+    potential takes.
+
+    It runs at a control rate: every controlRun samples of the engine's own count (never where
+    blocks end, so a render is the same at any block size) it moves the LFOs on and works each
+    sounding voice's destinations out again. The destinations glide toward their new values
+    with a time constant of smoothingSeconds, so that a controller's steps do not click; a note
+    that starts from silence takes its values at once.
+
+    Audio thread; nothing here allocates.
+*/
+class Modulation
+{
+public:
+    static constexpr size_t maximumVoices = 64;
+
+    /** Samples between two evaluations of the matrix. */
+    static constexpr int controlRun = 32;
+
+    /** The time constant (seconds) modulated values glide with. */
+    static constexpr float smoothingSeconds = 0.005f;
+
+    /** The voices' expected position and momentum are measured at least this often (Hz). */
+    static constexpr float measuresPerSecond = 200.0f;
+
+    /** The host's transport at the start of a block, where it tells it. */
+    struct Transport
+    {
+        double beatsPerMinute = 0.0;     // 0: unknown
+        double quarterNotes = 0.0;       // position, where known
+        double seconds = 0.0;
+        bool playing = false;
+        bool knowsPosition = false;
+    };
+
+    /** Back to the start: controllers at rest, LFOs and draws from their seeds. */
+    void prepare (float sampleRate) noexcept;
+
+    /** At the start of a block, after the snapshot's update: takes the slots and LFO settings,
+        and locks the free-running LFO to the transport while it plays.
+    */
+    void beginBlock (const Snapshot& snapshot, const Transport& transport) noexcept;
+
+    /** Whether any slot moves a single voice: only then does the engine render at the control
+        rate.
+    */
+    bool movesVoices() const noexcept { return matrix.movesVoices(); }
+
+    /** Whether the voices' expected position or momentum is read. */
+    bool readsWaveMeasures() const noexcept { return matrix.reads (ModulationSource::position) || matrix.reads (ModulationSource::momentum); }
+
+    //==============================================================================
+    // The player's controllers (0 ... 1) and notes.
+
+    /** The mod wheel's coarse part (CC 1, 0 ... 127), which starts its fine part again from 0,
+        and its fine part (CC 33).
+    */
+    void setModWheelCoarse (int value) noexcept;
+    void setModWheelFine (int value) noexcept;
+    void setChannelPressure (float value) noexcept;
+    void setSlide (float value) noexcept;
+
+    /** Reset All Controllers: the wheel and every pressure back to 0. */
+    void resetControllers() noexcept;
+
+    /** A note's own pressure or slide (poly pressure, or an MPE member channel's), for voice `v`. */
+    void setNotePressure (size_t v, float value) noexcept;
+    void setNoteSlide (size_t v, float value) noexcept;
+
+    /** Voice `v` starts MIDI note `note` at `velocity` (1 ... 127); `fromSilence` where its
+        envelope was idle. Draws its random value, restarts its own LFO, and works its
+        destinations out at once (the wave shift and scale of its initial wave included).
+    */
+    void startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot) noexcept;
+
+    /** Voice `v`'s expected position and momentum (-1 ... 1), measured from its wave. */
+    void setWaveMeasures (size_t v, float position, float momentum) noexcept;
+
+    //==============================================================================
+    // The control clock.
+
+    /** Whether an evaluation is due before the next sample. */
+    bool evaluationDue() const noexcept { return elapsed % controlRun == 0 && evaluatedAt != elapsed; }
+
+    /** Samples to the end of the current control run (1 ... controlRun). */
+    int samplesToControl() const noexcept { return controlRun - (int) (elapsed % controlRun); }
+
+    /** Samples of the current control run already rendered. */
+    int samplesIntoControl() const noexcept { return (int) (elapsed % controlRun); }
+
+    /** Whether the voices' wave measures are due at this evaluation. */
+    bool measuresDue() const noexcept { return (elapsed / controlRun) % (uint64_t) controlsPerMeasure == 0; }
+
+    /** At an evaluation: every voice's destinations (the ones `sounding` says sound) move on
+        toward their sources' values.
+    */
+    template <typename IsSounding>
+    void evaluate (const Snapshot& snapshot, IsSounding&& sounding) noexcept
+    {
+        beginEvaluation();
+
+        for (size_t v = 0; v < maximumVoices; ++v)
+            if (sounding (v))
+                evaluateVoice (v, snapshot);
+    }
+
+    /** Moves the clock and the LFOs on by `samples`. */
+    void advance (int samples) noexcept;
+
+    //==============================================================================
+    // What the voices and the potential take.
+
+    /** Voice `v`'s modulation as of the last evaluation. */
+    const VoiceModulation& voice (size_t v) const noexcept { return voices[v].applied; }
+
+    /** Voice `v`'s level gain at `k` samples into the current control run: a straight line
+        from the run's start to its end, so that a level moves without steps.
+    */
+    float levelAt (size_t v, int k) const noexcept { return voices[v].levelFrom + (float) k * voices[v].levelStep; }
+
+    /** Whether the voices' level is modulated. */
+    bool movesLevel() const noexcept { return routesLevel; }
+
+    /** The global sources' sums for the potentials' amounts (Snapshot::potentialModulation). */
+    std::array<float, 2> potentialSums() const noexcept;
+
+    /** The global sources now (per-note ones at 0): for tests and the editor. */
+    ModulationMatrix::Sources globalSources() const noexcept;
+
+    /** Voice `v`'s sources now: for tests and the editor. */
+    ModulationMatrix::Sources voiceSources (size_t v) const noexcept;
+
+private:
+    struct VoiceState
+    {
+        float velocity = 0.0f, note = 0.0f, random = 0.0f;
+        float pressure = 0.0f, slide = 0.0f;
+        bool ownPressure = false, ownSlide = false;
+        float position = 0.0f, momentum = 0.0f;
+        Lfo lfo;
+
+        ModulationMatrix::Destinations current {};     // the sums, gliding to the sources' values
+        float levelFrom = 1.0f, levelStep = 0.0f, levelEnd = 1.0f;
+        VoiceModulation applied;
+    };
+
+    void beginEvaluation() noexcept;
+    void evaluateVoice (size_t v, const Snapshot& snapshot) noexcept;
+    void apply (VoiceState& state, const Snapshot& snapshot) noexcept;
+    float lfoValue (const VoiceState& state) const noexcept;
+    uint32_t draw() noexcept;
+
+    float sampleRate = 44100.0f;
+    ModulationMatrix matrix;
+    Lfo::Shape lfoShape = Lfo::Shape::sine;
+    double lfoCyclesPerSample = 0.0;
+    bool lfoRetrigger = false;
+    std::array<bool, numModulationDestinations> routes {};
+    bool routesLevel = false;
+    float smoothing = 1.0f;               // share of the way a destination moves in a run
+
+    float modWheel = 0.0f, channelPressure = 0.0f, slide = 0.0f;
+    int modWheelCoarse = 0;
+    Lfo lfo;                              // the free-running one
+    uint32_t randomState = 1;
+
+    uint64_t elapsed = 0;                 // samples since prepare
+    uint64_t evaluatedAt = ~(uint64_t) 0;
+    int controlsPerMeasure = 1;
+
+    std::array<VoiceState, maximumVoices> voices;
+};
