@@ -8,9 +8,11 @@
 #include "render/OfflineRenderer.h"
 #include "plugin/PluginProcessor.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "support/TestHelpers.h"
@@ -556,4 +558,130 @@ TEST_F (HostedVST3, PrivateDataThatClaimsHugeCountsIsRefused)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0) << counts.size();
         EXPECT_NEAR (gain->getValue(), expected, 1.0e-3f) << counts.size();
     }
+}
+
+//==============================================================================
+namespace
+{
+constexpr int pitchBend = 129; // after the 128 controllers and channel pressure
+
+/** The hosted VST3's parameters for MIDI, by channel (from 0) and number: the wrapper lists them
+    after the plug-in's own, for each channel every controller, then channel pressure and pitch
+    bend, named "MIDI CC <channel from 0>|<number>".
+*/
+using MidiParameters = std::array<std::array<juce::AudioProcessorParameter*, 130>, 16>;
+
+MidiParameters midiParametersOf (juce::AudioPluginInstance& instance)
+{
+    MidiParameters found {};
+
+    for (auto* parameter : instance.getParameters())
+    {
+        const auto name = parameter->getName (100);
+
+        if (! name.startsWith ("MIDI CC "))
+            continue;
+
+        const auto channel = name.fromFirstOccurrenceOf ("MIDI CC ", false, false).upToFirstOccurrenceOf ("|", false, false).getIntValue();
+        const auto number = name.fromFirstOccurrenceOf ("|", false, false).getIntValue();
+
+        if (juce::isPositiveAndBelow (channel, 16) && juce::isPositiveAndBelow (number, 130))
+            found[(size_t) channel][(size_t) number] = parameter;
+    }
+
+    return found;
+}
+
+/** An A4 on `channel` (1 to 16), held through a fresh instance of the hosted VST3, after the host
+    has set that channel's pitch-bend parameter to `bend`, or with it left alone. Empty if the
+    plug-in or the parameter is missing.
+*/
+juce::AudioBuffer<float> noteAfterPitchBend (int channel, std::optional<float> bend)
+{
+    auto instance = load (Format::vst3);
+
+    if (instance == nullptr)
+        return {};
+
+    if (bend.has_value())
+    {
+        auto* parameter = midiParametersOf (*instance)[(size_t) channel - 1][pitchBend];
+
+        if (parameter == nullptr)
+            return {};
+
+        parameter->setValueNotifyingHost (*bend);
+    }
+
+    juce::MidiMessageSequence note;
+    note.addEvent (juce::MidiMessage::noteOn (channel, 69, (juce::uint8) 100), 100.0);
+    return OfflineRenderer::render (*instance, note, 8192, 44100.0, 512);
+}
+} // namespace
+
+// The VST3 wrapper offers a host each channel's controllers, channel pressure and pitch bend as
+// parameters, and plays a change of one as that MIDI message. A host that resets the parameters
+// to their defaults, or restores all of them from a session, sends those defaults: each must be
+// where its control rests. Controllers and channel pressure rest at 0; the pitch wheel at its
+// centre, 0.5 (the wheel's 8192). Reported as 0, the wheel fully down, it bent every note down
+// by the whole range.
+TEST (HostedVST3MidiParameters, DefaultsAreWhereTheControlsRest)
+{
+    auto instance = load (Format::vst3);
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = midiParametersOf (*instance);
+
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        const auto& ofChannel = parameters[(size_t) channel - 1];
+
+        for (int number = 0; number < (int) ofChannel.size(); ++number)
+        {
+            ASSERT_NE (ofChannel[(size_t) number], nullptr) << "channel " << channel << ", number " << number;
+            const auto resting = number == pitchBend ? 0.5f : 0.0f;
+            EXPECT_EQ (ofChannel[(size_t) number]->getDefaultValue(), resting) << "channel " << channel << ", number " << number;
+        }
+    }
+}
+
+// A note played after the host has set its channel's pitch-bend parameter to the default it
+// reports sounds sample for sample as one played with the parameter left alone. The wheel fully
+// down (0) shows that the parameter does reach the voices.
+TEST (HostedVST3MidiParameters, PitchBendAtItsDefaultLeavesTheNoteAlone)
+{
+    struct Case
+    {
+        int channel;
+        std::optional<float> bend; // the reported default when empty
+        bool changesTheNote;
+    };
+
+    std::vector<Case> cases;
+    for (int channel = 1; channel <= 16; ++channel)
+        cases.push_back ({ channel, std::nullopt, false });
+
+    cases.push_back ({ 1, 0.0f, true });
+    cases.push_back ({ 16, 0.0f, true });
+
+    auto instance = load (Format::vst3);
+    ASSERT_NE (instance, nullptr);
+    const auto parameters = midiParametersOf (*instance);
+    const NoFaultsFromHere faults (Format::vst3);
+
+    for (const auto& [channel, bend, changesTheNote] : cases)
+    {
+        auto* parameter = parameters[(size_t) channel - 1][pitchBend];
+        ASSERT_NE (parameter, nullptr) << "channel " << channel;
+        const auto value = bend.value_or (parameter->getDefaultValue());
+
+        const auto untouched = noteAfterPitchBend (channel, std::nullopt);
+        const auto bent = noteAfterPitchBend (channel, value);
+        ASSERT_EQ (untouched.getNumSamples(), 8192) << "channel " << channel;
+        ASSERT_EQ (bent.getNumSamples(), 8192) << "channel " << channel;
+        EXPECT_GT (untouched.getMagnitude (0, 8192), 0.01f) << "channel " << channel;
+        EXPECT_EQ (identical (bent, untouched), ! changesTheNote)
+            << "channel " << channel << ", pitch bend " << value << (changesTheNote ? ": the note did not change" : ": the note changed");
+    }
+
+    faults.check();
 }
