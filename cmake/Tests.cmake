@@ -13,6 +13,7 @@ add_executable (vornelo_tests
     tests/physics/GridTransform.cpp
     tests/physics/InitialShapes.cpp
     tests/physics/SpectralOperator.cpp
+    tests/physics/WaveMeasures.cpp
     tests/voice/AntiAliasing.cpp
     tests/voice/BandLimitedPlayback.cpp
     tests/voice/BandLimitedTable.cpp
@@ -27,6 +28,8 @@ add_executable (vornelo_tests
     tests/voice/StereoPlacement.cpp
     tests/voice/Voice.cpp
     tests/engine/DisplayChoice.cpp
+    tests/engine/Lfo.cpp
+    tests/engine/ModulationMatrix.cpp
     tests/engine/IdleWatch.cpp
     tests/engine/LinearGlide.cpp
     tests/engine/MasterBus.cpp
@@ -37,6 +40,7 @@ add_executable (vornelo_tests
     tests/plugin/FactoryPresets.cpp
     tests/plugin/HostParameters.cpp
     tests/plugin/LiveChanges.cpp
+    tests/plugin/Modulation.cpp
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
     tests/render/WavePicture.cpp)

@@ -163,3 +163,39 @@ TEST (StepSchedule, SettlingBetweenRunsChangesNothing)
         }
     }
 }
+
+// A setting moved run by run (modulation retimes the schedule every 32 samples) keeps the steps
+// coming at the moving rate. Left to next(), each new setting would restart the count, and at
+// more than 32 samples a step no step would ever come.
+TEST (StepSchedule, RetimedRunByRunStepsAtTheMovingRate)
+{
+    struct Case
+    {
+        double from, to;       // samples a step, moved in a straight line over the runs
+    };
+
+    const Case cases[] = { { 100.0, 100.0 }, { 100.0, 50.0 }, { 40.0, 160.0 }, { 3.0, 0.25 }, { 0.5, 2.0 } };
+
+    for (const auto& c : cases)
+    {
+        StepSchedule schedule;
+        constexpr int runs = 400, run = 32;
+        auto steps = 0.0, expected = 0.0;
+
+        for (int r = 0; r < runs; ++r)
+        {
+            // A tiny wobble makes each run's setting new even where the line is flat.
+            const auto setting = c.from + (c.to - c.from) * r / (runs - 1) + (r % 2 == 0 ? 0.0 : 1.0e-9);
+
+            if (r > 0)
+                schedule.retime (setting);
+
+            for (int i = 0; i < run; ++i)
+                steps += schedule.next (setting, true);
+
+            expected += run / setting;
+        }
+
+        EXPECT_NEAR (steps, expected, 2.0 + 0.002 * expected) << c.from << " to " << c.to;
+    }
+}
