@@ -46,6 +46,7 @@ add_library (vornelo_engine STATIC
     source/engine/Lfo.cpp
     source/engine/MasterBus.cpp
     source/engine/Modulation.cpp
+    source/engine/MpeZones.cpp
     source/engine/ModulationMatrix.cpp
     source/engine/Snapshot.cpp
     source/engine/VoicePool.cpp

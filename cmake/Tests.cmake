@@ -41,6 +41,7 @@ add_executable (vornelo_tests
     tests/plugin/HostParameters.cpp
     tests/plugin/LiveChanges.cpp
     tests/plugin/Modulation.cpp
+    tests/plugin/Mpe.cpp
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
     tests/render/WavePicture.cpp)

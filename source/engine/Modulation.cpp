@@ -259,3 +259,12 @@ void Modulation::advance (int samples) noexcept
 
     elapsed += (uint64_t) samples;
 }
+
+void Modulation::publishShown (int v) noexcept
+{
+    const auto global = matrix.sum (globalSources());
+    const auto& sums = v >= 0 && (size_t) v < maximumVoices ? voices[(size_t) v].current : global;
+
+    for (size_t d = 0; d < numModulationDestinations; ++d)
+        shownSums[d] = ModulationMatrix::isGlobal ((ModulationDestination) d) ? global[d] : sums[d];
+}

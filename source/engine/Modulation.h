@@ -2,6 +2,7 @@
 
 #include "engine/Lfo.h"
 #include "engine/ModulationMatrix.h"
+#include "common/RelaxedAtomic.h"
 #include "voice/VoiceModulation.h"
 
 #include <array>
@@ -136,6 +137,16 @@ public:
 
     /** The global sources' sums for the potentials' amounts (Snapshot::potentialModulation). */
     std::array<float, 2> potentialSums() const noexcept;
+
+    /** What the editor shows where modulation acts: each destination's sum for the voice the
+        wave display shows (its smoothed value), or with no voice shown the global sources'
+        sums; the potentials' always the global ones. Written by the audio thread at each
+        evaluation and block, read by any thread.
+    */
+    std::array<RelaxedAtomic<float>, numModulationDestinations> shownSums {};
+
+    /** Audio thread: publishes shownSums for voice `v` (-1 for none). */
+    void publishShown (int v) noexcept;
 
     /** The global sources now (per-note ones at 0): for tests and the editor. */
     ModulationMatrix::Sources globalSources() const noexcept;

@@ -6,8 +6,9 @@
 namespace
 {
 // MIDI data bytes are seven bits, but a damaged stream can carry any byte: the note lists
-// keep room for every value, each note at most once.
-constexpr size_t noteListCapacity = 256;
+// keep room for every value on every channel (MPE tells notes apart by channel), each note at
+// most once.
+constexpr size_t noteListCapacity = 256 * 17;
 }
 
 VoicePool::VoicePool (Snapshot* snapshot)
@@ -134,15 +135,16 @@ bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
     return move.allMoved;
 }
 
-void VoicePool::noteOn (int note, int velocity)
+void VoicePool::noteOn (int note, int velocity, int channel)
 {
-    sustainedNotes.eraseItem (note);
+    const auto key = keyOf (note, channel);
+    sustainedNotes.eraseItem (key);
 
     Voice* voice = nullptr;
 
     for (size_t i = 0; i < activeVoices.size(); ++i)
     {
-        if (activeVoices[i]->playingNote() == note)
+        if (keyOf (*activeVoices[i]) == key)
         {
             voice = activeVoices[i];
             activeVoices.eraseAt (i);
@@ -165,56 +167,90 @@ void VoicePool::noteOn (int note, int velocity)
         activeVoices.eraseAt (0);
 
         // A note stolen again moves to the top of the stack instead of standing in it twice.
-        stolenNotes.eraseItem (voice->playingNote());
-        stolenNotes.append (voice->playingNote());
+        stolenNotes.eraseItem (keyOf (*voice));
+        stolenNotes.append (keyOf (*voice));
     }
 
     activeVoices.append (voice);
-    startNoteOn (*voice, note, velocity);
+    startNoteOn (*voice, note, velocity, channel);
     display.offer (voice);
     display.publish (&voices[0]);
 }
 
-void VoicePool::startNoteOn (Voice& voice, int note, int velocity)
+void VoicePool::startNoteOn (Voice& voice, int note, int velocity, int channel)
 {
     // The note's own sources first: its initial wave and its first values depend on them.
     const auto v = indexOf (voice);
     modulation.startNote (v, note, velocity, voice.isSilent(), *snapshot);
     voice.setModulation (modulation.voice (v));
-    voice.noteOn (note, velocity);
+    voice.setNoteBend (1.0f);
+    voice.noteOn (note, velocity, channel);
 }
 
-void VoicePool::setNotePressure (int note, int value)
+template <typename Visit>
+void VoicePool::forVoicesOf (int key, Visit&& visit)
 {
     for (size_t i = 0; i < activeVoices.size(); ++i)
-        if (activeVoices[i]->playingNote() == note)
-            modulation.setNotePressure (indexOf (*activeVoices[i]), (float) juce::jlimit (0, 127, value) / 127.0f);
+        if (key < 0 ? activeVoices[i]->playingChannel() == -key : keyOf (*activeVoices[i]) == key)
+            visit (*activeVoices[i]);
 }
 
-void VoicePool::releaseNote (int note)
+void VoicePool::setNotePressure (int note, int value, int channel)
 {
+    forVoicesOf (keyOf (note, channel), [this, value] (Voice& voice) { modulation.setNotePressure (indexOf (voice), (float) juce::jlimit (0, 127, value) / 127.0f); });
+}
+
+void VoicePool::setChannelBend (int channel, float ratio)
+{
+    forVoicesOf (-channel, [ratio] (Voice& voice) { voice.setNoteBend (ratio); });
+}
+
+void VoicePool::setChannelPressure (int channel, float value)
+{
+    forVoicesOf (-channel, [this, value] (Voice& voice) { modulation.setNotePressure (indexOf (voice), value); });
+}
+
+void VoicePool::setChannelSlide (int channel, float value)
+{
+    forVoicesOf (-channel, [this, value] (Voice& voice) { modulation.setNoteSlide (indexOf (voice), value); });
+}
+
+void VoicePool::clearNoteBends() noexcept
+{
+    voices.forEach ([] (Voice& voice) { voice.setNoteBend (1.0f); });
+}
+
+void VoicePool::releaseNote (int note, int channel)
+{
+    const auto key = keyOf (note, channel);
+
     if (sustainPedalDown)
     {
         // A repeated note-off under the pedal is deferred once.
-        sustainedNotes.eraseItem (note);
-        sustainedNotes.append (note);
+        sustainedNotes.eraseItem (key);
+        sustainedNotes.append (key);
     }
     else
     {
-        noteOff (note);
+        noteOffKey (key);
     }
 }
 
-void VoicePool::noteOff (int note)
+void VoicePool::noteOff (int note, int channel)
 {
-    stolenNotes.eraseItem (note);
+    noteOffKey (keyOf (note, channel));
+}
 
-    // A voice moved to the end is met again but no longer plays `note`.
+void VoicePool::noteOffKey (int key)
+{
+    stolenNotes.eraseItem (key);
+
+    // A voice moved to the end is met again but no longer plays the note.
     for (size_t i = 0; i < activeVoices.size();)
     {
         auto* voice = activeVoices[i];
 
-        if (voice->playingNote() != note)
+        if (keyOf (*voice) != key)
         {
             ++i;
             continue;
@@ -228,7 +264,7 @@ void VoicePool::noteOff (int note)
 
             activeVoices.eraseAt (i);
             activeVoices.append (voice);
-            startNoteOn (*voice, stolen, 127);
+            startNoteOn (*voice, noteOfKey (stolen), 127, channelOfKey (stolen));
             display.offer (voice);
         }
         else
@@ -254,7 +290,7 @@ void VoicePool::setSustainPedal (bool down)
     sustainPedalDown = false;
 
     for (size_t i = 0; i < sustainedNotes.size(); ++i)
-        noteOff (sustainedNotes[i]);
+        noteOffKey (sustainedNotes[i]);
 
     sustainedNotes.clear();
 }
@@ -345,6 +381,7 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
     {
         renderSettings (buffer, start, end, gainGlideSamples);
         modulation.advance (end - start);
+        modulation.publishShown (-1);
         return;
     }
 
@@ -388,6 +425,8 @@ void VoicePool::evaluateModulation() noexcept
         if (! voice.isSilent())
             voice.setModulation (modulation.voice (indexOf (voice)));
     });
+
+    modulation.publishShown (display.publishedIndex());
 }
 
 template <typename Render>

@@ -58,15 +58,17 @@ public:
     static int carriesPerBlock (int blockSamples) noexcept { return 1 + blockSamples / samplesPerCarry; }
 
     /** Starts a note (velocity 1 ... 127) on the voice already playing it, else the voice free the
-        longest, else the oldest sounding voice, whose note is remembered as stolen.
+        longest, else the oldest sounding voice, whose note is remembered as stolen. A note is
+        its number and its channel: 0 for every channel alike, 1 ... 16 where MPE tells notes
+        apart by channel.
     */
-    void noteOn (int note, int velocity);
+    void noteOn (int note, int velocity, int channel = 0);
 
     /** A MIDI note-off: deferred while the sustain pedal is down. */
-    void releaseNote (int note);
+    void releaseNote (int note, int channel = 0);
 
     /** Releases the voice of `note` now, or hands it to the most recently stolen note. */
-    void noteOff (int note);
+    void noteOff (int note, int channel = 0);
 
     void setSustainPedal (bool down);
     void allNotesOff();
@@ -83,7 +85,17 @@ public:
     void setPitchWheel (int position);
 
     /** Poly pressure (0 ... 127) for `note`: the voices playing it take it as their own. */
-    void setNotePressure (int note, int value);
+    void setNotePressure (int note, int value, int channel = 0);
+
+    /** MPE: a member channel's pitch bend (a frequency ratio), pressure and slide (0 ... 1) for
+        the notes on it.
+    */
+    void setChannelBend (int channel, float ratio);
+    void setChannelPressure (int channel, float value);
+    void setChannelSlide (int channel, float value);
+
+    /** Every voice back to no bend of its own (MPE switched off or reset). */
+    void clearNoteBends() noexcept;
 
     /** Audio thread, at the start of a block: the smoothed settings head for the snapshot's
         values, and the bend follows its range.
@@ -176,7 +188,20 @@ private:
     void renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples);
     void evaluateModulation() noexcept;
     size_t indexOf (const Voice& voice) const noexcept { return (size_t) (&voice - &voices[0]); }
-    void startNoteOn (Voice& voice, int note, int velocity);
+    void startNoteOn (Voice& voice, int note, int velocity, int channel);
+    void noteOffKey (int key);
+
+    /** A note and its channel as one number for the note lists. */
+    static int keyOf (int note, int channel) noexcept { return note + 256 * channel; }
+    static int keyOf (const Voice& voice) noexcept { return keyOf (voice.playingNote(), voice.playingChannel()); }
+    static int noteOfKey (int key) noexcept { return ((key % 256) + 256) % 256; }
+    static int channelOfKey (int key) noexcept { return (key - noteOfKey (key)) / 256; }
+
+    /** Visits the sounding voices of the note `key`, or with a negative key every one on
+        channel -key.
+    */
+    template <typename Visit>
+    void forVoicesOf (int key, Visit&& visit);
 
     /** Renders `voice` through `render (left, right, start, end)` into the channels, scaled by its
         modulated level where the level moves.

@@ -67,6 +67,7 @@ void VorneloAudioProcessor::prepareToPlay (double sampleRate, int)
     knownSampleRate.store (rate, std::memory_order_relaxed);
     snapshot.update (hostValues, rate);
     voicePool.prepareToPlay (rate);
+    mpeResetPending = true;
     bus.prepare (rate);
     idle.prepare (rate);
 }
@@ -107,6 +108,7 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     snapshot.update (hostValues, rate);
     voicePool.modulation.beginBlock (snapshot, transport());
     voicePool.followSnapshot();
+    followMpe();
     bus.beginBlock (snapshot.gain, snapshot.reverbMix);
     buffer.clear();
 
@@ -148,6 +150,8 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     renderSpan (buffer, rendered, numSamples);
     bus.applyReverb (buffer, reverberated, numSamples);
+
+    mpe.endBlock();
 
     // Looked at before the safety stage, which would turn a sample that is not a number into
     // silence. The reverb is cleared after the block has taken its last sample from it.
@@ -239,6 +243,9 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
     const int value = event.numBytes >= 3 ? event.data[2] : 0;
     auto& modulation = voicePool.modulation;
 
+    if (mpeOn && dispatchMpe (status, (event.data[0] & 0x0f) + 1, number, value))
+        return;
+
     if (status == 0x90 && value != 0)
         voicePool.noteOn (number, value);
     else if (status == 0x80 || status == 0x90)
@@ -263,6 +270,104 @@ void VorneloAudioProcessor::dispatch (const juce::MidiMessageMetadata& event)
         modulation.setChannelPressure ((float) number / 127.0f);
     else if (status == 0xa0)
         voicePool.setNotePressure (number, value);
+}
+
+bool VorneloAudioProcessor::dispatchMpe (int status, int midiChannel, int number, int value)
+{
+    // The configuration's controllers mean nothing else.
+    if (status == 0xb0 && mpe.controller (midiChannel, number, value))
+        return true;
+
+    const auto role = mpe.roleOf (midiChannel);
+
+    // Notes keep their channel apart from other channels' in any zone; a channel outside every
+    // zone plays as every channel does without MPE.
+    if (role == MpeZones::Role::outside)
+        return false;
+
+    if (status == 0x90 && value != 0)
+    {
+        voicePool.noteOn (number, value, midiChannel);
+
+        // A member channel's expression as last sent is its new note's own.
+        if (role == MpeZones::Role::member)
+        {
+            const auto& expression = mpe.channel (midiChannel);
+            voicePool.setChannelBend (midiChannel, MpeZones::bendRatio (expression.bend, snapshot.mpeBendRange));
+
+            if (expression.pressure >= 0.0f)
+                voicePool.setChannelPressure (midiChannel, expression.pressure);
+
+            if (expression.slide >= 0.0f)
+                voicePool.setChannelSlide (midiChannel, expression.slide);
+        }
+
+        return true;
+    }
+
+    if (status == 0x80 || status == 0x90)
+    {
+        voicePool.releaseNote (number, midiChannel);
+        return true;
+    }
+
+    if (status == 0xa0)
+    {
+        voicePool.setNotePressure (number, value, midiChannel);
+        return true;
+    }
+
+    // The master channel's bend and controllers reach every note, as without MPE.
+    if (role != MpeZones::Role::member)
+        return false;
+
+    auto& expression = mpe.channel (midiChannel);
+
+    if (status == 0xe0)
+    {
+        expression.bend = number | (value << 7);
+        voicePool.setChannelBend (midiChannel, MpeZones::bendRatio (expression.bend, snapshot.mpeBendRange));
+        return true;
+    }
+
+    if (status == 0xd0)
+    {
+        expression.pressure = (float) number / 127.0f;
+        voicePool.setChannelPressure (midiChannel, expression.pressure);
+        return true;
+    }
+
+    if (status == 0xb0 && number == 74)
+    {
+        expression.slide = (float) value / 127.0f;
+        voicePool.setChannelSlide (midiChannel, expression.slide);
+        return true;
+    }
+
+    return false;
+}
+
+void VorneloAudioProcessor::followMpe()
+{
+    // Switched on or off, or a state loaded: the zones and every note's own bend start afresh,
+    // so that nothing from before bends a note after.
+    if (snapshot.mpe != mpeOn || mpeResetPending.exchange (false))
+    {
+        mpe.reset();
+        voicePool.clearNoteBends();
+        mpeOn = snapshot.mpe;
+        mpeBendRange = snapshot.mpeBendRange;
+        return;
+    }
+
+    if (mpeOn && ! (snapshot.mpeBendRange == mpeBendRange))
+    {
+        mpeBendRange = snapshot.mpeBendRange;
+
+        for (int channel = 1; channel <= 16; ++channel)
+            if (mpe.roleOf (channel) == MpeZones::Role::member)
+                voicePool.setChannelBend (channel, MpeZones::bendRatio (mpe.channel (channel).bend, mpeBendRange));
+    }
 }
 
 juce::AudioProcessorEditor* VorneloAudioProcessor::createEditor()
@@ -406,6 +511,7 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     clean.setProperty (programProperty, currentProgram.load(), nullptr);
 
     valueTreeState.replaceState (clean);
+    mpeResetPending = true;
 
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 

@@ -2,6 +2,7 @@
 
 #include "engine/IdleWatch.h"
 #include "engine/MasterBus.h"
+#include "engine/MpeZones.h"
 #include "engine/Snapshot.h"
 #include "engine/VoicePool.h"
 
@@ -80,6 +81,9 @@ public:
     */
     IdleWatch idle;
 
+    /** With "MPE" on: the zones and each member channel's expression. Audio thread. */
+    MpeZones mpe;
+
     /** The host's sample rate in Hz, or 44100 before the host has prepared the processor. Any
         thread may ask: the editor does while a host prepares the processor on another.
     */
@@ -94,6 +98,14 @@ private:
 
     /** Sends one MIDI event to the engine; events of other kinds are dropped. */
     void dispatch (const juce::MidiMessageMetadata& event);
+
+    /** With "MPE" on: takes what a member channel says about its own notes, and the zones'
+        configuration; false for what every channel means alike (left to dispatch).
+    */
+    bool dispatchMpe (int status, int midiChannel, int number, int value);
+
+    /** At a block's start: MPE switched on or off, a state loaded, or its bend range moved. */
+    void followMpe();
 
     static bool isAllSoundOff (const juce::MidiMessageMetadata& event) noexcept;
 
@@ -114,6 +126,11 @@ private:
     // The rate of the last preparation or block; the framework's own is a plain field that the
     // host writes from its thread.
     std::atomic<float> knownSampleRate { 44100.0f };
+
+    // MPE as the last block played it; a loaded state starts it afresh.
+    bool mpeOn = false;
+    float mpeBendRange = -1.0f;
+    std::atomic<bool> mpeResetPending { true };
 
     // The factory program chosen last, or the one a restored state was saved with.
     std::atomic<int> currentProgram { 0 };

@@ -60,6 +60,8 @@ void Voice::reset() noexcept
     tableBandLimited = false;
     bandLimited.reset();
     wheelBend = 1.0f;
+    noteBend = 1.0f;
+    channel = 0;
     modulation = {};
     modulatedGainsFor = -1.0f;
 }
@@ -78,9 +80,24 @@ void Voice::setPitchBend (float ratio) noexcept
     applyBend();
 }
 
+void Voice::setNoteBend (float ratio) noexcept
+{
+    if (ratio == noteBend)
+        return;
+
+    noteBend = ratio;
+    applyBend();
+}
+
 void Voice::applyBend() noexcept
 {
-    readHead.setBend (modulation.pitch ? wheelBend * modulation.pitchRatio : wheelBend, sampleRate);
+    // Without a bend of the note's own or modulation, the wheel's bend as it is.
+    auto bend = noteBend != 1.0f ? wheelBend * noteBend : wheelBend;
+
+    if (modulation.pitch)
+        bend *= modulation.pitchRatio;
+
+    readHead.setBend (bend, sampleRate);
     bandLimited.forgetPitch();
 }
 
@@ -121,9 +138,10 @@ void Voice::measureWave (float& position, float& momentum) noexcept
     momentum = measures.momentum;
 }
 
-void Voice::noteOn (int noteNumber, int velocity)
+void Voice::noteOn (int noteNumber, int velocity, int midiChannel)
 {
     note = noteNumber;
+    channel = midiChannel;
     readHead.startNote (440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f), sampleRate);
 
     if (envelopeState == Idle)

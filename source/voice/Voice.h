@@ -60,8 +60,10 @@ public:
     /** Back to the state of a newly constructed voice (silent, no pitch, filter cleared). */
     void reset() noexcept;
 
-    /** Starts a note (MIDI note and velocity 0 ... 127) on this voice, whatever its stage. */
-    void noteOn (int noteNumber, int velocity);
+    /** Starts a note (MIDI note and velocity 0 ... 127, on `midiChannel`, 0 for any) on this
+        voice, whatever its stage.
+    */
+    void noteOn (int noteNumber, int velocity, int midiChannel = 0);
 
     /** Silent from now on (All Sound Off): the envelope ends and the filter forgets its past.
         The pitch stays, so a later note glides from it as it would after a release.
@@ -70,6 +72,9 @@ public:
 
     /** The pitch-bend factor (1 for none) the voice plays at from now on, on top of its glide. */
     void setPitchBend (float ratio) noexcept;
+
+    /** The note's own bend (MPE), a frequency ratio on top of the wheel's (1 for none). */
+    void setNoteBend (float ratio) noexcept;
 
     /** What modulation does to the voice from its next sample on (see VoiceModulation); the
         wave shift and scale take effect at the next note from silence.
@@ -181,6 +186,9 @@ public:
     /** The MIDI note last started on this voice (it may be releasing or silent), -1 for none. */
     int playingNote() const noexcept { return note; }
 
+    /** The channel of the note last started (0 where notes are not told apart by channel). */
+    int playingChannel() const noexcept { return channel; }
+
     /** Any thread: the envelope's stage (EnvelopeState). */
     int envelopeStage() const noexcept { return envelopeState; }
 
@@ -241,6 +249,7 @@ public:
 
 private:
     int note = -1;
+    int channel = 0;
     float sampleRate = 0.0f;                  // Hz
     const VoiceSettings* snapshot = nullptr;
     RelaxedAtomic<int> envelopeState { Idle };
@@ -249,6 +258,7 @@ private:
     ReadHead readHead;                        // pitch, glide, bend and read position
     StepSchedule stepSchedule;                // steps due before each sample
     float wheelBend = 1.0f;                   // the pitch wheel's factor
+    float noteBend = 1.0f;                    // the note's own (MPE)
 
     // What modulation does to the voice, and the stereo gains for a stereoize it moved.
     VoiceModulation modulation;

@@ -31,13 +31,25 @@ const char* const parameterNames[] = {
     "Filter Envelope Amount", "Stereoize", "Reverb Mix",
     // Appended later: the original 29 keep their places.
     "Anti-Aliasing", "Pitch Bend Range",
+    "Mod 1 Source", "Mod 1 Destination", "Mod 1 Amount",
+    "Mod 2 Source", "Mod 2 Destination", "Mod 2 Amount",
+    "Mod 3 Source", "Mod 3 Destination", "Mod 3 Amount",
+    "Mod 4 Source", "Mod 4 Destination", "Mod 4 Amount",
+    "Mod 5 Source", "Mod 5 Destination", "Mod 5 Amount",
+    "Mod 6 Source", "Mod 6 Destination", "Mod 6 Amount",
+    "LFO Shape", "LFO Rate", "LFO Sync", "LFO Retrigger", "MPE", "MPE Bend Range",
 };
 
 const char* const defaultTexts[] = {
     "-24.0", "16", "0.000", "0.080", "0.500", "0.500", "0.25", "Gaussian", "0.00", "0.00", "On",
     "10.00", "42.0", "0", "Parabola", "0.00", "0.00", "0.00", "Barrier", "0.00", "0.00", "0.00",
     "Squared Absolute", "Off", "20000", "0.71", "0.0", "0", "15", "On", "2",
+    "Off", "Off", "0.0", "Off", "Off", "0.0", "Off", "Off", "0.0",
+    "Off", "Off", "0.0", "Off", "Off", "0.0", "Off", "Off", "0.0",
+    "Sine", "2.00", "Off", "Off", "Off", "48",
 };
+
+static_assert (std::size (parameterNames) == std::size (defaultTexts));
 
 enum class Format
 {
