@@ -18,9 +18,9 @@ struct Load
 };
 
 /** Plays `notes` for `seconds` through a prepared processor in blocks of 512 at 48 kHz, as a host
-    would, and measures the calling thread's CPU time.
+    would, and measures the calling thread's CPU time. The `extra` messages come with the notes.
 */
-Load play (juce::AudioProcessor& processor, const int* notes, int count, double seconds)
+Load play (juce::AudioProcessor& processor, const int* notes, int count, double seconds, std::initializer_list<juce::MidiMessage> extra = {})
 {
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
@@ -29,6 +29,8 @@ Load play (juce::AudioProcessor& processor, const int* notes, int count, double 
     juce::MidiBuffer midi;
     for (int i = 0; i < count; ++i)
         midi.addEvent (juce::MidiMessage::noteOn (1, notes[i], (juce::uint8) 100), 0);
+    for (const auto& message : extra)
+        midi.addEvent (message, 0);
 
     const auto blocks = (int) (seconds * rate / blockSize);
     Load load;
@@ -163,6 +165,75 @@ static void chordAgainstPeer (benchmark::State& state)
     state.counters["vs_jx10"] = ownLoad / peerLoad;
 }
 BENCHMARK (chordAgainstPeer)->Args ({ 0, 1 })->Args ({ 0, 0 })->Args ({ 1, 1 })->ArgNames ({ "top_speed", "anti_aliasing" })->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// What modulation costs: the 8-note chord, 4 s, with reverb off, against the same chord without
+// modulation. At the defaults all six slots move each voice (velocity to level, note to filter,
+// the wheel and the LFO to pitch, pressure to stereoize, random to speed), with the wheel and
+// pressure held part way; at the top speed the voices' own position and momentum drive the filter
+// and stereoize. The two take turns, five times; the least disturbed run of each counts.
+static void modulationCost (benchmark::State& state)
+{
+    const auto topSpeed = state.range (0) != 0;
+    std::vector<std::pair<const char*, float>> settings { { "Reverb Mix", 0.0f } };
+
+    if (topSpeed)
+        settings.insert (settings.end(), { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } });
+
+    const auto slot = [] (int n, ModulationSource source, ModulationDestination destination, float percent)
+    {
+        const auto prefix = "Mod " + std::to_string (n) + " ";
+        return std::vector<std::pair<std::string, float>> { { prefix + "Source", (float) source }, { prefix + "Destination", (float) destination }, { prefix + "Amount", percent } };
+    };
+
+    using S = ModulationSource;
+    using D = ModulationDestination;
+    std::vector<std::vector<std::pair<std::string, float>>> slots;
+
+    if (topSpeed)
+        slots = { slot (1, S::position, D::filterFrequency, -30.0f), slot (2, S::momentum, D::stereoize, 50.0f) };
+    else
+        slots = { slot (1, S::velocity, D::level, 30.0f), slot (2, S::note, D::filterFrequency, -20.0f), slot (3, S::modWheel, D::pitch, 5.0f),
+                  slot (4, S::pressure, D::stereoize, 40.0f), slot (5, S::lfo, D::pitch, 3.0f), slot (6, S::random, D::simulationSpeed, 20.0f) };
+
+    const auto make = [&] (bool modulated)
+    {
+        auto processor = std::make_unique<VorneloAudioProcessor>();
+        const auto set = [&processor] (const juce::String& id, float value)
+        {
+            auto* parameter = processor->valueTreeState.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+
+        for (const auto& [id, value] : settings)
+            set (id, value);
+
+        if (modulated)
+            for (const auto& s : slots)
+                for (const auto& [id, value] : s)
+                    set (id, value);
+
+        return processor;
+    };
+
+    auto with = 1.0e9, without = 1.0e9;
+    const auto extra = { juce::MidiMessage::controllerEvent (1, 1, 64), juce::MidiMessage::channelPressureChange (1, 80) };
+
+    for (auto _ : state)
+    {
+        for (int round = 0; round < 5; ++round)
+        {
+            auto plain = make (false);
+            without = std::min (without, play (*plain, chord, 8, 4.0, extra).cpuPerAudioSecond);
+            auto modulated = make (true);
+            with = std::min (with, play (*modulated, chord, 8, 4.0, extra).cpuPerAudioSecond);
+        }
+    }
+
+    state.counters["realtime_factor_modulated"] = with;
+    state.counters["realtime_factor_plain"] = without;
+    state.counters["modulated_vs_plain"] = with / without;
+}
+BENCHMARK (modulationCost)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // What anti-aliasing costs: the 8-note chord, 4 s, with it on and off, at the defaults (reverb
 // included) and with the reverb off. The two take turns, five times; the least disturbed run of

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -158,6 +159,7 @@ void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, 
     if (fromSilence)
     {
         state.current = target;
+        state.appliedSums.fill (std::numeric_limits<float>::quiet_NaN());
         apply (state, snapshot);
         state.levelEnd = state.levelFrom = ModulationMatrix::levelGain (target[(size_t) ModulationDestination::level]);
         state.levelStep = 0.0f;
@@ -211,13 +213,20 @@ void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
     auto& state = voices[v];
     const auto target = matrix.sum (voiceSources (v));
 
+    // Within a millionth of its value a sum lands on it, so that a source at rest leaves the
+    // voice's settings at rest too.
     for (size_t d = 0; d < target.size(); ++d)
-        state.current[d] += (target[d] - state.current[d]) * smoothing;
+    {
+        const auto gap = target[d] - state.current[d];
+        state.current[d] = std::abs (gap) < 1.0e-6f ? target[d] : state.current[d] + gap * smoothing;
+    }
 
+    const auto levelSum = state.current[(size_t) ModulationDestination::level];
+    const auto levelMoved = ! (levelSum == state.appliedSums[(size_t) ModulationDestination::level]);
     apply (state, snapshot);
 
     // The level moves in a straight line from where the last run left it to the new value.
-    const auto level = ModulationMatrix::levelGain (state.current[(size_t) ModulationDestination::level]);
+    const auto level = levelMoved ? ModulationMatrix::levelGain (levelSum) : state.levelEnd;
     state.levelFrom = state.levelEnd;
     state.levelStep = (level - state.levelEnd) / (float) controlRun;
     state.levelEnd = level;
@@ -225,24 +234,38 @@ void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
 
 void Modulation::apply (VoiceState& state, const Snapshot& snapshot) noexcept
 {
+    // Only what is routed, and only where its sum (or the setting under it) moved, is worked out
+    // again: a source at rest costs a comparison.
     const auto& sums = state.current;
-    const auto sumOf = [&sums] (ModulationDestination d) { return sums[(size_t) d]; };
+    auto& last = state.appliedSums;
     auto& applied = state.applied;
+    const auto moved = [&sums, &last] (ModulationDestination d) { return ! (sums[(size_t) d] == last[(size_t) d]); };
 
     applied.pitch = routes[(size_t) ModulationDestination::pitch];
-    applied.pitchRatio = ModulationMatrix::pitchRatio (sumOf (ModulationDestination::pitch));
+
+    if (applied.pitch && moved (ModulationDestination::pitch))
+        applied.pitchRatio = ModulationMatrix::pitchRatio (sums[(size_t) ModulationDestination::pitch]);
 
     applied.filterFrequency = routes[(size_t) ModulationDestination::filterFrequency];
-    applied.filterRatio = std::exp2 (6.0f * sumOf (ModulationDestination::filterFrequency));
     applied.filterLowest = filterRow.start;
     applied.filterHighest = filterRow.end;
 
+    if (applied.filterFrequency && moved (ModulationDestination::filterFrequency))
+        applied.filterRatio = std::exp2 (6.0f * sums[(size_t) ModulationDestination::filterFrequency]);
+
     applied.stereoize = routes[(size_t) ModulationDestination::stereoize];
-    applied.stereoizeOffset = sumOf (ModulationDestination::stereoize);
+    applied.stereoizeOffset = sums[(size_t) ModulationDestination::stereoize];
 
     applied.speed = routes[(size_t) ModulationDestination::simulationSpeed];
-    const auto speed = ModulationMatrix::simulationSpeed (snapshot.simulationSpeed, sumOf (ModulationDestination::simulationSpeed));
-    applied.samplesPerTimestep = snapshot.samplesPerTimestepAt (speed, sampleRate);
+
+    if (applied.speed && (moved (ModulationDestination::simulationSpeed) || ! (state.speedFor == snapshot.samplesPerTimestep)))
+    {
+        const auto speed = ModulationMatrix::simulationSpeed (snapshot.simulationSpeed, sums[(size_t) ModulationDestination::simulationSpeed]);
+        applied.samplesPerTimestep = snapshot.samplesPerTimestepAt (speed, sampleRate);
+        state.speedFor = snapshot.samplesPerTimestep;
+    }
+
+    last = sums;
 }
 
 void Modulation::advance (int samples) noexcept

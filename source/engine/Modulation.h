@@ -164,6 +164,8 @@ private:
         Lfo lfo;
 
         ModulationMatrix::Destinations current {};     // the sums, gliding to the sources' values
+        ModulationMatrix::Destinations appliedSums {}; // what `applied` was worked out from
+        float speedFor = -1.0f;                        // the setting its speed was worked out on
         float levelFrom = 1.0f, levelStep = 0.0f, levelEnd = 1.0f;
         VoiceModulation applied;
     };

@@ -411,9 +411,8 @@ void VoicePool::evaluateModulation() noexcept
         {
             if (! voice.isSilent())
             {
-                float position, momentum;
-                voice.measureWave (position, momentum);
-                modulation.setWaveMeasures (indexOf (voice), position, momentum);
+                voice.requestWaveMeasures();
+                modulation.setWaveMeasures (indexOf (voice), voice.measuredPosition(), voice.measuredMomentum());
             }
         });
     }

@@ -64,6 +64,8 @@ void Voice::reset() noexcept
     channel = 0;
     modulation = {};
     modulatedGainsFor = -1.0f;
+    measures = {};
+    measuresWanted = false;
 }
 
 void Voice::silence() noexcept
@@ -130,12 +132,18 @@ const float* Voice::stereoGainsFor (const VoiceSettings& p) noexcept
     return modulatedStereoGains.data();
 }
 
-void Voice::measureWave (float& position, float& momentum) noexcept
+void Voice::requestWaveMeasures() noexcept
 {
+    // A band-limited segment forms the wave as it starts, at most a segment from now.
+    if (wave.isSpectral() && tableBandLimited && snapshot->antiAliasing)
+    {
+        measuresWanted = true;
+        return;
+    }
+
     const auto& values = wave.currentWave (bandLimited.segmentSteps);
-    const auto measures = WaveMeasures::of (values.data(), wave.isInMomentumSpace());
-    position = measures.position;
-    momentum = measures.momentum;
+    const auto measured = WaveMeasures::of (values.data(), wave.isInMomentumSpace());
+    measures = { measured.position, measured.momentum };
 }
 
 void Voice::noteOn (int noteNumber, int velocity, int midiChannel)
@@ -208,7 +216,8 @@ void Voice::carryInto (const SpectralOperator* op) noexcept
 
 void Voice::renderSamples (float* left, float* right, int start, int end, const Glides* glides)
 {
-    Tail tail;
+    // A member, not a local: what beginSpan sets is all a span reads, so it is never cleared.
+    auto& tail = spanTail;
 
     if (! beginSpan (tail))
         return;
@@ -229,7 +238,7 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
 
 bool Voice::renderToFilter (const FilterInput& into, int start, int end)
 {
-    Tail tail;
+    auto& tail = spanTail;
 
     if (! beginSpan (tail))
         return false;
@@ -631,6 +640,13 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
     alignas (64) float values[2 * Grid::size];
     float samples[Grid::size];
     wave.spectralForm().readWave (values);
+
+    if (measuresWanted)
+    {
+        const auto measured = WaveMeasures::of (reinterpret_cast<const std::complex<float>*> (values), wave.isInMomentumSpace());
+        measures = { measured.position, measured.momentum };
+        measuresWanted = false;
+    }
 
     const auto type = snapshot->sampleType;
     convertGrid (type, values, samples);

@@ -83,10 +83,16 @@ public:
 
     const VoiceModulation& getModulation() const noexcept { return modulation; }
 
-    /** The expected position and momentum of the wave now (WaveMeasures), formed from the
-        coefficients in spectral form. Audio thread.
+    /** Asks for the expected position and momentum of the wave (WaveMeasures). Where the wave
+        is formed anyway (stepping form, and a band-limited segment's start in spectral form)
+        they are measured from it, at once or as the next segment starts; otherwise the wave is
+        formed for them now. Audio thread.
     */
-    void measureWave (float& position, float& momentum) noexcept;
+    void requestWaveMeasures() noexcept;
+
+    /** The measures as last taken: position and momentum, -1 ... 1. */
+    float measuredPosition() const noexcept { return measures.position; }
+    float measuredMomentum() const noexcept { return measures.momentum; }
 
     /** Per-sample values of the settings that glide, for one span, indexed from its first
         sample: the filter frequency (Hz) and stereoize (0 ... 1).
@@ -265,6 +271,13 @@ private:
     std::array<float, (size_t) Grid::size> modulatedStereoGains {};
     float modulatedGainsFor = -1.0f;
 
+    // The wave's expected position and momentum, and whether the next segment should take them.
+    struct WaveMeasured
+    {
+        float position = 0.0f, momentum = 0.0f;
+    } measures;
+    bool measuresWanted = false;
+
     /** Samples rendered in one pass of each stage. */
     static constexpr int renderChunk = 64;
 
@@ -345,6 +358,7 @@ private:
         }
     };
 
+    Tail spanTail;
     bool beginSpan (Tail& tail);
     template <Sink sink>
     void renderSpan (Tail& tail, int start, int end);
