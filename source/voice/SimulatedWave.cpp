@@ -201,12 +201,15 @@ const SimulatedWave::Values& SimulatedWave::currentWave (uint64_t pendingSteps)
 
 void SimulatedWave::publish (uint64_t pendingSteps)
 {
-    // Stepping: a copy. Spectral: the wave is formed only when the display has asked for it.
+    // Only when the display has asked for a wave: stepping form copies it, spectral form forms it.
+    if (! publishedWave->isWanted())
+        return;
+
     if (! spectral)
     {
         publishedWave->publish (waveFunction);
     }
-    else if (publishedWave->isWanted())
+    else
     {
         publishedWave->publish (currentWave (pendingSteps));
         spectralPublishes = spectralPublishes + 1;

@@ -122,8 +122,9 @@ public:
     /** The values as last formed or stepped, without forming them. */
     const Values& values() const noexcept { return waveFunction; }
 
-    /** Audio thread, at the end of a span: hands the wave to the display. Stepping form copies
-        it; spectral form forms it (`pendingSteps` steps on) only when the display has asked.
+    /** Audio thread, at the end of a span: hands the wave to the display where it has asked
+        for one since the last. Stepping form copies it; spectral form forms it (`pendingSteps`
+        steps on).
     */
     void publish (uint64_t pendingSteps = 0);
 
