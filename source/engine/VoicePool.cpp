@@ -17,6 +17,8 @@ VoicePool::VoicePool (Snapshot* snapshot)
 {
     activeVoices.reserve (maximumVoices);
     freeVoices.reserve (maximumVoices);
+    everyVoice.reserve (maximumVoices);
+    voices.forEach ([this] (Voice& voice) { everyVoice.append (&voice); });
     stolenNotes.reserve (noteListCapacity);
     sustainedNotes.reserve (noteListCapacity);
 }
@@ -560,16 +562,20 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
         group.start = runStart;
         group.length = std::min (laneRun, end - runStart);
 
-        voices.forEach ([g = &group] (Voice& voice)
+        // A plain loop over the voices that sound: at the modulation's control rate a run is
+        // short, and a call for each silent voice would cost as much as a sounding one's run.
+        for (size_t i = 0; i < everyVoice.size(); ++i)
         {
-            if (! voice.renderToFilter (g->input (g->count), g->start, g->start + g->length))
-                return;
+            auto& voice = *everyVoice[i];
 
-            g->voices[(size_t) g->count++] = &voice;
+            if (voice.isSilent() || ! voice.renderToFilter (group.input (group.count), group.start, group.start + group.length))
+                continue;
 
-            if (g->count == FilterLanes::width)
-                g->flush();
-        });
+            group.voices[(size_t) group.count++] = &voice;
+
+            if (group.count == FilterLanes::width)
+                group.flush();
+        }
 
         group.flush();
     }

@@ -162,6 +162,7 @@ public:
 
     float sampleRate = 44100.0f;                  // Hz, of the last prepareToPlay
     list<Voice> voices;        // maximumVoices; the first numberOfVoices play
+    mutable_list<Voice*> everyVoice;              // each of `voices`, in their order
     mutable_list<Voice*> activeVoices;
     mutable_list<Voice*> freeVoices;
 

@@ -313,7 +313,9 @@ bool Voice::beginSpan (Tail& tail)
 
     const auto antiAliasing = p.antiAliasing;
 
-    if (antiAliasing)
+    // The harmonics are worked out again only where the pitch or the bend moved (a moved bend
+    // forgets the pitch they were for).
+    if (antiAliasing && readHead.frequency != bandLimited.harmonicsFor)
         bandLimited.update (readHead.frequency, readHead.bend, sampleRate);
 
     if (! wave.isSpectral())
