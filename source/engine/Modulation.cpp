@@ -203,11 +203,6 @@ std::array<float, 2> Modulation::potentialSums() const noexcept
     return { sums[(size_t) ModulationDestination::potentialAmount1], sums[(size_t) ModulationDestination::potentialAmount2] };
 }
 
-void Modulation::beginEvaluation() noexcept
-{
-    evaluatedAt = elapsed;
-}
-
 void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
 {
     auto& state = voices[v];

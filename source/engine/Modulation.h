@@ -105,18 +105,11 @@ public:
     /** Whether the voices' wave measures are due at this evaluation. */
     bool measuresDue() const noexcept { return (elapsed / controlRun) % (uint64_t) controlsPerMeasure == 0; }
 
-    /** At an evaluation: every voice's destinations (the ones `sounding` says sound) move on
-        toward their sources' values.
-    */
-    template <typename IsSounding>
-    void evaluate (const Snapshot& snapshot, IsSounding&& sounding) noexcept
-    {
-        beginEvaluation();
+    /** At an evaluation: marks it done for this sample; then evaluate() for each sounding voice. */
+    void beginEvaluation() noexcept { evaluatedAt = elapsed; }
 
-        for (size_t v = 0; v < maximumVoices; ++v)
-            if (sounding (v))
-                evaluateVoice (v, snapshot);
-    }
+    /** Voice `v`'s destinations move on toward its sources' values. */
+    void evaluate (size_t v, const Snapshot& snapshot) noexcept { evaluateVoice (v, snapshot); }
 
     /** Moves the clock and the LFOs on by `samples`. */
     void advance (int samples) noexcept;
@@ -170,7 +163,6 @@ private:
         VoiceModulation applied;
     };
 
-    void beginEvaluation() noexcept;
     void evaluateVoice (size_t v, const Snapshot& snapshot) noexcept;
     void apply (VoiceState& state, const Snapshot& snapshot) noexcept;
     float lfoValue (const VoiceState& state) const noexcept;

@@ -404,28 +404,25 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
 
 void VoicePool::evaluateModulation() noexcept
 {
-    // One pointer captured: each visitor stays within std::function's own storage, never the heap.
-    auto& m = modulation;
+    const auto measure = modulation.readsWaveMeasures() && modulation.measuresDue();
+    modulation.beginEvaluation();
 
-    if (m.readsWaveMeasures() && m.measuresDue())
+    for (size_t i = 0; i < everyVoice.size(); ++i)
     {
-        voices.forEach ([this] (Voice& voice)
+        auto& voice = *everyVoice[i];
+
+        if (voice.isSilent())
+            continue;
+
+        if (measure)
         {
-            if (! voice.isSilent())
-            {
-                voice.requestWaveMeasures();
-                modulation.setWaveMeasures (indexOf (voice), voice.measuredPosition(), voice.measuredMomentum());
-            }
-        });
+            voice.requestWaveMeasures();
+            modulation.setWaveMeasures (i, voice.measuredPosition(), voice.measuredMomentum());
+        }
+
+        modulation.evaluate (i, *snapshot);
+        voice.setModulation (modulation.voice (i));
     }
-
-    m.evaluate (*snapshot, [this] (size_t v) { return ! voices[v].isSilent(); });
-
-    voices.forEach ([this] (Voice& voice)
-    {
-        if (! voice.isSilent())
-            voice.setModulation (modulation.voice (indexOf (voice)));
-    });
 
     modulation.publishShown (display.publishedIndex());
 }
@@ -485,12 +482,16 @@ void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int e
         return;
     }
 
-    // Capturing one pointer keeps the visitor inside std::function's small buffer: no allocation.
-    struct Span { VoicePool* pool; float* left; float* right; int start, end; } span { this, buffer.getWritePointer (0), buffer.getWritePointer (1), start, end };
-    voices.forEach ([s = &span] (Voice& voice)
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (size_t i = 0; i < everyVoice.size(); ++i)
     {
-        s->pool->addVoice (voice, s->left, s->right, s->start, s->end, [&voice] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to); });
-    });
+        auto& voice = *everyVoice[i];
+
+        if (! voice.isSilent())
+            addVoice (voice, left, right, start, end, [&voice] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to); });
+    }
 }
 
 void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end)
@@ -592,12 +593,17 @@ void VoicePool::renderGliding (juce::AudioBuffer<float>& buffer, int start, int 
         stereoize[k] = stereoizeGlide.next();
     }
 
-    struct Span { VoicePool* pool; float* left; float* right; int start, end; Voice::Glides glides; };
-    Span span { this, buffer.getWritePointer (0), buffer.getWritePointer (1), start, end, { frequencies, stereoize } };
-    voices.forEach ([s = &span] (Voice& voice)
+    const Voice::Glides glides { frequencies, stereoize };
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    for (size_t i = 0; i < everyVoice.size(); ++i)
     {
-        s->pool->addVoice (voice, s->left, s->right, s->start, s->end, [&voice, s] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to, &s->glides); });
-    });
+        auto& voice = *everyVoice[i];
+
+        if (! voice.isSilent())
+            addVoice (voice, left, right, start, end, [&voice, &glides] (float* l, float* r, int from, int to) { voice.renderSamples (l, r, from, to, &glides); });
+    }
 }
 
 bool VoicePool::isIdle() const noexcept
