@@ -83,6 +83,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
       antiAliasing (p),
       bendRange (p),
       presetSelector (p),
+      modulationPage (p),
       waveHeading (sectionLooks[(int) Section::wave].heading, Heading),
       simulationHeading (sectionLooks[(int) Section::simulation].heading, Heading),
       potentialHeading (sectionLooks[(int) Section::potential].heading, Heading),
@@ -123,7 +124,14 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     linkButtons = { &updateButton, &websiteButton, &donateButton };
     playbackControls = { &presetSelector, &antiAliasing, &bendRange };
     allComponents = list<juce::Component*> { &waveDisplay } + leftControls + middleControls + rightControls
-                  + leftImages + middleImages + rightImages + headings + linkButtons + playbackControls;
+                  + leftImages + middleImages + rightImages + headings + linkButtons + playbackControls
+                  + list<juce::Component*> { &pageTabs, &modulationPage };
+    mainPage = leftControls + middleControls + rightControls + leftImages + middleImages + rightImages + headings;
+
+    modulationMarkers = std::make_unique<ModulationMarkers> (p.voicePool.modulation.shownSums, [this] (std::string_view id)
+    {
+        return dynamic_cast<CustomSlider*> (controlFor (id));
+    });
 
     orangeLookAndFeel = makeLookAndFeel (orange);
     tealLookAndFeel = makeLookAndFeel (teal);
@@ -153,8 +161,15 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     setLookAndFeel (orangeLookAndFeel.get());
     leftControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (orangeLookAndFeel.get()); });
     playbackControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (orangeLookAndFeel.get()); });
+    pageTabs.setLookAndFeel (orangeLookAndFeel.get());
     middleControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (tealLookAndFeel.get()); });
     rightControls.forEach ([this] (juce::Component* c) { c->setLookAndFeel (greenLookAndFeel.get()); });
+    modulationPage.setLooks (tealLookAndFeel.get(), greenLookAndFeel.get());
+
+    // The selector's, the tabs' and the modulation page's help shows over their parts too. A
+    // component listened to already keeps how it was first listened to: these come first.
+    for (auto* c : { static_cast<juce::Component*> (&presetSelector), static_cast<juce::Component*> (&pageTabs), static_cast<juce::Component*> (&modulationPage) })
+        c->addMouseListener (this, true);
 
     allComponents.forEach ([this] (juce::Component* c)
     {
@@ -162,8 +177,8 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
         addAndMakeVisible (c);
     });
 
-    // The selector's help shows over its buttons too.
-    presetSelector.addMouseListener (this, true);
+    pageTabs.onChange = [this] (PageTabs::Page page) { showPage (page); };
+    showPage (pageTabs.getPage());
 
     setSize (850, 650);
     setResizable (true, true);
@@ -174,6 +189,7 @@ VorneloAudioProcessorEditor::~VorneloAudioProcessorEditor()
     // No look-and-feel may go while a component still refers to it.
     setLookAndFeel (nullptr);
     allComponents.forEach ([] (juce::Component* c) { c->setLookAndFeel (nullptr); });
+    modulationPage.setLooks (nullptr, nullptr);
     orangeLookAndFeel.reset();
     tealLookAndFeel.reset();
     greenLookAndFeel.reset();
@@ -188,6 +204,7 @@ void VorneloAudioProcessorEditor::resized()
 {
     auto area = getLocalBounds();
     auto strip = area.removeFromBottom (getHeight() / 20);
+    const auto pageArea = area;
 
     const auto h = area.getHeight();
     const auto m = (getWidth() + h) / 250; // margin
@@ -216,6 +233,15 @@ void VorneloAudioProcessorEditor::resized()
     bendRange.setBounds (bar.removeFromRight (2 * r));
     antiAliasing.setBounds (bar.removeFromRight (5 * r / 2));
     presetSelector.setBounds (waveDisplay.getX() + m, waveDisplay.getY() + m, 5 * r - 2 * m, r);
+
+    // Under the switch and the knob, the page tabs span them both.
+    pageTabs.setBounds (antiAliasing.getX(), bendRange.getBottom() + n, bendRange.getRight() - antiAliasing.getX(), 3 * r / 4);
+
+    // The modulation page: its slots under the display, the LFO and MPE in the right column.
+    modulationPage.setBounds (pageArea);
+    const auto onPage = [&pageArea] (juce::Rectangle<int> rectangle) { return rectangle - pageArea.getPosition(); };
+    modulationPage.layOut (onPage (area.reduced (m)), onPage (right.reduced (m)), r, m);
+
     auto left = area.removeFromLeft (t);
     auto middle = area;
 
@@ -257,6 +283,13 @@ std::array<CustomLabel*, ParameterTable::numCaptionedSections> VorneloAudioProce
     return { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
 }
 
+void VorneloAudioProcessorEditor::showPage (PageTabs::Page page)
+{
+    const auto modulation = page == PageTabs::Page::modulation;
+    mainPage.forEach ([modulation] (juce::Component* c) { c->setVisible (! modulation); });
+    modulationPage.setVisible (modulation);
+}
+
 juce::Component* VorneloAudioProcessorEditor::controlFor (std::string_view id) const
 {
     for (size_t i = 0; i < editorOrder.size(); ++i)
@@ -285,6 +318,12 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
 
     if (component == &presetSelector || presetSelector.isParentOf (component))
         return "Factory presets: previous, next, or click the name for the whole bank";
+
+    if (component == &pageTabs || pageTabs.isParentOf (component))
+        return "Pages: the sound's settings, or its modulation with the LFO and MPE";
+
+    if (modulationPage.isParentOf (component))
+        return modulationPage.getHelpText (component);
 
     const auto allControls = controls();
 

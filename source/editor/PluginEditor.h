@@ -2,6 +2,9 @@
 
 #include "editor/EditorAssets.h"
 #include "common/Lists.h"
+#include "editor/ModulationMarkers.h"
+#include "editor/ModulationPage.h"
+#include "editor/PageTabs.h"
 #include "engine/ParameterTable.h"
 #include "editor/PlaybackControls.h"
 #include "plugin/PluginProcessor.h"
@@ -18,8 +21,10 @@
 #include <string_view>
 
 //==============================================================================
-/** The plug-in window: the wave display with two playback controls in its top bar, 27 captioned
-    controls in six sections over three coloured columns, the help line and three link buttons.
+/** The plug-in window: the wave display with the presets, two playback controls and the page
+    tabs in its top bar; under and beside it one of two pages: the main page, 27 captioned
+    controls in six sections over three coloured columns, or the modulation page; the help line
+    and three link buttons.
 */
 class VorneloAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -63,9 +68,14 @@ public:
     /** The widget of the captioned row `id`, or nullptr if it has none. */
     juce::Component* controlFor (std::string_view id) const;
 
+    /** Rings the modulated value on the main page's sliders of modulation destinations. */
+    std::unique_ptr<ModulationMarkers> modulationMarkers;
+
     AntiAliasingSwitch antiAliasing;
     BendRangeKnob bendRange;
     PresetSelector presetSelector;
+    PageTabs pageTabs;
+    ModulationPage modulationPage;
 
     std::array<juce::ImageComponent, ParameterTable::numCaptioned()> captionImages;
 
@@ -92,12 +102,20 @@ public:
     list<juce::Component*> linkButtons;
     list<juce::Component*> allComponents;
 
+    /** What the main page shows and the modulation page hides: the rows, their captions and the
+        section headings.
+    */
+    list<juce::Component*> mainPage;
+
 private:
     /** The rows' controls in the editor's order. */
     list<juce::Component*> controls() const { return leftControls + middleControls + rightControls; }
 
     /** The section headings, in the order of ParameterTable::Section. */
     std::array<CustomLabel*, ParameterTable::numCaptionedSections> sectionHeadings() noexcept;
+
+    /** Shows `page` under and beside the wave display, and hides the other. */
+    void showPage (PageTabs::Page page);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessorEditor)
 };

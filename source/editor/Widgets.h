@@ -7,9 +7,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 //==============================================================================
-/** A horizontal slider with a value box, bound to one float parameter by its identifier. */
+/** A horizontal slider with a value box, bound to one float parameter by its identifier. Where
+    modulation moves the parameter, it marks the value played with a ring on the track, joined
+    to the thumb.
+*/
 class CustomSlider : public juce::Slider
 {
 public:
@@ -19,8 +23,18 @@ public:
     /** Keeps the value box at the right quarter of the slider, at full height. */
     void resized() override;
 
+    void paint (juce::Graphics& g) override;
+
+    /** The value modulation plays, in the parameter's units; none hides the ring. */
+    void setModulatedValue (std::optional<double> value);
+    std::optional<double> getModulatedValue() const noexcept { return modulatedValue; }
+
+    /** Where the ring is drawn, or an empty rectangle without one. */
+    juce::Rectangle<float> getModulationRing();
+
 private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::optional<double> modulatedValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomSlider)
 };
@@ -36,6 +50,39 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBox)
+};
+
+/** A knob for a parameter whose range is centred on 0, its value beside it: the arc runs from
+    the top (0) to the value, left for negative values and right for positive ones.
+*/
+class BipolarKnob : public juce::Slider
+{
+public:
+    BipolarKnob (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix);
+    ~BipolarKnob() override;
+
+    /** Keeps the knob square at the left and the value in the rest. */
+    void resized() override;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BipolarKnob)
+};
+
+/** A tick box bound to one switch parameter. */
+class CustomToggle : public juce::ToggleButton
+{
+public:
+    CustomToggle (VorneloAudioProcessor& processor, juce::String parameterId);
+    ~CustomToggle() override;
+
+private:
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomToggle)
 };
 
 /** The widget of a captioned row of ParameterTable: a drop-down list for a choice, a slider

@@ -32,7 +32,7 @@ void Modulation::prepare (float rate) noexcept
     controlsPerMeasure = std::max (1, (int) (sampleRate / measuresPerSecond) / controlRun);
     elapsed = 0;
     evaluatedAt = ~(uint64_t) 0;
-    modWheel = channelPressure = slide = 0.0f;
+    modWheel = channelPressure = slide = {};
     modWheelCoarse = 0;
     randomState = 0x6a09e667u;
     lfo.restart (0x3c6ef372u);
@@ -73,22 +73,23 @@ void Modulation::beginBlock (const Snapshot& snapshot, const Transport& transpor
 void Modulation::setModWheelCoarse (int value) noexcept
 {
     modWheelCoarse = std::clamp (value, 0, 127);
-    modWheel = (float) (modWheelCoarse * 128) / 16383.0f;
+    modWheel.set ((float) (modWheelCoarse * 128) / 16383.0f);
 }
 
 void Modulation::setModWheelFine (int value) noexcept
 {
-    modWheel = (float) (modWheelCoarse * 128 + std::clamp (value, 0, 127)) / 16383.0f;
+    modWheel.set ((float) (modWheelCoarse * 128 + std::clamp (value, 0, 127)) / 16383.0f);
 }
 
 void Modulation::resetControllers() noexcept
 {
     modWheelCoarse = 0;
-    modWheel = channelPressure = 0.0f;
+    modWheel.set (0.0f);
+    channelPressure.set (0.0f);
 
     for (auto& state : voices)
     {
-        state.pressure = 0.0f;
+        state.pressure.set (0.0f);
         state.ownPressure = false;
     }
 }
@@ -96,12 +97,12 @@ void Modulation::resetControllers() noexcept
 void Modulation::setChannelPressure (float value) noexcept
 {
     // A channel's pressure reaches every note that has none of its own.
-    channelPressure = value;
+    channelPressure.set (value);
 }
 
 void Modulation::setSlide (float value) noexcept
 {
-    slide = value;
+    slide.set (value);
 }
 
 void Modulation::setNotePressure (size_t v, float value) noexcept
@@ -109,8 +110,14 @@ void Modulation::setNotePressure (size_t v, float value) noexcept
     if (v >= maximumVoices)
         return;
 
-    voices[v].pressure = value;
-    voices[v].ownPressure = true;
+    auto& state = voices[v];
+
+    // A note's first pressure of its own starts from the channel's, where it was heard from.
+    if (! state.ownPressure)
+        state.pressure.value = channelPressure.value;
+
+    state.pressure.set (value);
+    state.ownPressure = true;
 }
 
 void Modulation::setNoteSlide (size_t v, float value) noexcept
@@ -118,8 +125,13 @@ void Modulation::setNoteSlide (size_t v, float value) noexcept
     if (v >= maximumVoices)
         return;
 
-    voices[v].slide = value;
-    voices[v].ownSlide = true;
+    auto& state = voices[v];
+
+    if (! state.ownSlide)
+        state.slide.value = slide.value;
+
+    state.slide.set (value);
+    state.ownSlide = true;
 }
 
 void Modulation::setWaveMeasures (size_t v, float position, float momentum) noexcept
@@ -127,8 +139,8 @@ void Modulation::setWaveMeasures (size_t v, float position, float momentum) noex
     if (v >= maximumVoices)
         return;
 
-    voices[v].position = position;
-    voices[v].momentum = momentum;
+    voices[v].position.set (position);
+    voices[v].momentum.set (momentum);
 }
 
 uint32_t Modulation::draw() noexcept
@@ -139,7 +151,7 @@ uint32_t Modulation::draw() noexcept
     return randomState;
 }
 
-void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot) noexcept
+void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot, NoteExpression expression) noexcept
 {
     if (v >= maximumVoices)
         return;
@@ -148,12 +160,23 @@ void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, 
     state.velocity = (float) std::clamp (velocity, 0, 127) / 127.0f;
     state.note = noteSource (note);
     state.random = (float) ((double) draw() / 2147483647.5 - 1.0);
-    state.ownPressure = state.ownSlide = false;
+    state.ownPressure = expression.pressure >= 0.0f;
+    state.ownSlide = expression.slide >= 0.0f;
+
+    // A note's own values start where they are; a voice from silence has not been measured yet.
+    if (state.ownPressure)
+        state.pressure = { expression.pressure, expression.pressure };
+
+    if (state.ownSlide)
+        state.slide = { expression.slide, expression.slide };
+
+    if (fromSilence)
+        state.position = state.momentum = {};
 
     if (lfoRetrigger)
         state.lfo.restart (draw());
 
-    const auto target = matrix.sum (voiceSources (v));
+    const auto target = matrix.sum (sourcesOf (v, true));
 
     // A note from silence starts on its values; a sounding voice glides to them from where it is.
     if (fromSilence)
@@ -174,31 +197,34 @@ void Modulation::startNote (size_t v, int note, int velocity, bool fromSilence, 
 ModulationMatrix::Sources Modulation::globalSources() const noexcept
 {
     ModulationMatrix::Sources sources {};
-    sources[(size_t) ModulationSource::modWheel] = modWheel;
-    sources[(size_t) ModulationSource::pressure] = channelPressure;
-    sources[(size_t) ModulationSource::slide] = slide;
+    sources[(size_t) ModulationSource::modWheel] = modWheel.target;
+    sources[(size_t) ModulationSource::pressure] = channelPressure.target;
+    sources[(size_t) ModulationSource::slide] = slide.target;
     sources[(size_t) ModulationSource::lfo] = lfoRetrigger ? 0.0f : lfo.value (lfoShape);
     return sources;
 }
 
-ModulationMatrix::Sources Modulation::voiceSources (size_t v) const noexcept
+ModulationMatrix::Sources Modulation::sourcesOf (size_t v, bool glided) const noexcept
 {
     const auto& state = voices[v];
+    const auto of = [glided] (const Gliding& source) { return glided ? source.value : source.target; };
+
     ModulationMatrix::Sources sources {};
     sources[(size_t) ModulationSource::velocity] = state.velocity;
     sources[(size_t) ModulationSource::note] = state.note;
-    sources[(size_t) ModulationSource::modWheel] = modWheel;
-    sources[(size_t) ModulationSource::pressure] = state.ownPressure ? state.pressure : channelPressure;
-    sources[(size_t) ModulationSource::slide] = state.ownSlide ? state.slide : slide;
+    sources[(size_t) ModulationSource::modWheel] = of (modWheel);
+    sources[(size_t) ModulationSource::pressure] = state.ownPressure ? of (state.pressure) : of (channelPressure);
+    sources[(size_t) ModulationSource::slide] = state.ownSlide ? of (state.slide) : of (slide);
     sources[(size_t) ModulationSource::lfo] = lfoRetrigger ? state.lfo.value (lfoShape) : lfo.value (lfoShape);
     sources[(size_t) ModulationSource::random] = state.random;
-    sources[(size_t) ModulationSource::position] = state.position;
-    sources[(size_t) ModulationSource::momentum] = state.momentum;
+    sources[(size_t) ModulationSource::position] = of (state.position);
+    sources[(size_t) ModulationSource::momentum] = of (state.momentum);
     return sources;
 }
 
 std::array<float, 2> Modulation::potentialSums() const noexcept
 {
+    // The potential takes the controllers as they are: it moves at the operator's rate anyway.
     const auto sums = matrix.sum (globalSources());
     return { sums[(size_t) ModulationDestination::potentialAmount1], sums[(size_t) ModulationDestination::potentialAmount2] };
 }
@@ -206,15 +232,11 @@ std::array<float, 2> Modulation::potentialSums() const noexcept
 void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
 {
     auto& state = voices[v];
-    const auto target = matrix.sum (voiceSources (v));
 
-    // Within a millionth of its value a sum lands on it, so that a source at rest leaves the
-    // voice's settings at rest too.
-    for (size_t d = 0; d < target.size(); ++d)
-    {
-        const auto gap = target[d] - state.current[d];
-        state.current[d] = std::abs (gap) < 1.0e-6f ? target[d] : state.current[d] + gap * smoothing;
-    }
+    for (auto* source : { &state.pressure, &state.slide, &state.position, &state.momentum })
+        source->glide (smoothing);
+
+    state.current = matrix.sum (sourcesOf (v, true));
 
     const auto levelSum = state.current[(size_t) ModulationDestination::level];
     const auto levelMoved = ! (levelSum == state.appliedSums[(size_t) ModulationDestination::level]);
@@ -261,6 +283,14 @@ void Modulation::apply (VoiceState& state, const Snapshot& snapshot) noexcept
     }
 
     last = sums;
+}
+
+void Modulation::beginEvaluation() noexcept
+{
+    evaluatedAt = elapsed;
+
+    for (auto* source : { &modWheel, &channelPressure, &slide })
+        source->glide (smoothing);
 }
 
 void Modulation::advance (int samples) noexcept

@@ -6,20 +6,31 @@
 #include "voice/VoiceModulation.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 class Snapshot;
+
+/** A note's own pressure and slide (0 ... 1) as it starts, -1 for none of its own (MPE: its
+    channel's as last sent).
+*/
+struct NoteExpression
+{
+    float pressure = -1.0f;
+    float slide = -1.0f;
+};
 
 /** The engine's side of modulation: the player's controllers, the LFO, each voice's sources,
     and the matrix that turns them into what the voices play (VoiceModulation) and what the
     potential takes.
 
     It runs at a control rate: every controlRun samples of the engine's own count (never where
-    blocks end, so a render is the same at any block size) it moves the LFOs on and works each
-    sounding voice's destinations out again. The destinations glide toward their new values
-    with a time constant of smoothingSeconds, so that a controller's steps do not click; a note
-    that starts from silence takes its values at once.
+    blocks end, so a render is the same at any block size) it works each sounding voice's
+    destinations out again. The sources that move in steps (the wheel, pressure and slide, and
+    the wave's measures, taken now and then) glide toward each new value with a time constant of
+    smoothingSeconds, so that a controller's steps do not click; a note's own values start where
+    they are at its note-on. The LFO is read as it is: its shapes are the sound.
 
     Audio thread; nothing here allocates.
 */
@@ -81,11 +92,14 @@ public:
     void setNotePressure (size_t v, float value) noexcept;
     void setNoteSlide (size_t v, float value) noexcept;
 
-    /** Voice `v` starts MIDI note `note` at `velocity` (1 ... 127); `fromSilence` where its
-        envelope was idle. Draws its random value, restarts its own LFO, and works its
-        destinations out at once (the wave shift and scale of its initial wave included).
+    using NoteExpression = ::NoteExpression;
+
+    /** Voice `v` starts MIDI note `note` at `velocity` (1 ... 127) with `expression`;
+        `fromSilence` where its envelope was idle. Draws its random value, restarts its own LFO,
+        and works its destinations out at once (the wave shift and scale of its initial wave
+        included).
     */
-    void startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot) noexcept;
+    void startNote (size_t v, int note, int velocity, bool fromSilence, const Snapshot& snapshot, NoteExpression expression = {}) noexcept;
 
     /** Voice `v`'s expected position and momentum (-1 ... 1), measured from its wave. */
     void setWaveMeasures (size_t v, float position, float momentum) noexcept;
@@ -105,8 +119,10 @@ public:
     /** Whether the voices' wave measures are due at this evaluation. */
     bool measuresDue() const noexcept { return (elapsed / controlRun) % (uint64_t) controlsPerMeasure == 0; }
 
-    /** At an evaluation: marks it done for this sample; then evaluate() for each sounding voice. */
-    void beginEvaluation() noexcept { evaluatedAt = elapsed; }
+    /** At an evaluation: the shared sources glide on by a run; then evaluate() for each sounding
+        voice.
+    */
+    void beginEvaluation() noexcept;
 
     /** Voice `v`'s destinations move on toward its sources' values. */
     void evaluate (size_t v, const Snapshot& snapshot) noexcept { evaluateVoice (v, snapshot); }
@@ -141,28 +157,46 @@ public:
     /** Audio thread: publishes shownSums for voice `v` (-1 for none). */
     void publishShown (int v) noexcept;
 
-    /** The global sources now (per-note ones at 0): for tests and the editor. */
+    /** The global sources as last set (per-note ones at 0; controllers before their glide):
+        for tests and the editor.
+    */
     ModulationMatrix::Sources globalSources() const noexcept;
 
-    /** Voice `v`'s sources now: for tests and the editor. */
-    ModulationMatrix::Sources voiceSources (size_t v) const noexcept;
+    /** Voice `v`'s sources as last set (controllers before their glide): for tests and the editor. */
+    ModulationMatrix::Sources voiceSources (size_t v) const noexcept { return sourcesOf (v, false); }
 
 private:
+    /** A source that moves in steps and the value gliding after it. */
+    struct Gliding
+    {
+        float target = 0.0f, value = 0.0f;
+
+        void set (float newTarget) noexcept { target = newTarget; }
+        void snap() noexcept { value = target; }
+
+        /** Moves `share` of the way; within a millionth it lands. */
+        void glide (float share) noexcept
+        {
+            const auto gap = target - value;
+            value = std::abs (gap) < 1.0e-6f ? target : value + gap * share;
+        }
+    };
+
     struct VoiceState
     {
         float velocity = 0.0f, note = 0.0f, random = 0.0f;
-        float pressure = 0.0f, slide = 0.0f;
+        Gliding pressure, slide, position, momentum;
         bool ownPressure = false, ownSlide = false;
-        float position = 0.0f, momentum = 0.0f;
         Lfo lfo;
 
-        ModulationMatrix::Destinations current {};     // the sums, gliding to the sources' values
+        ModulationMatrix::Destinations current {};     // the sums as of the last evaluation
         ModulationMatrix::Destinations appliedSums {}; // what `applied` was worked out from
         float speedFor = -1.0f;                        // the setting its speed was worked out on
         float levelFrom = 1.0f, levelStep = 0.0f, levelEnd = 1.0f;
         VoiceModulation applied;
     };
 
+    ModulationMatrix::Sources sourcesOf (size_t v, bool glided) const noexcept;
     void evaluateVoice (size_t v, const Snapshot& snapshot) noexcept;
     void apply (VoiceState& state, const Snapshot& snapshot) noexcept;
     float lfoValue (const VoiceState& state) const noexcept;
@@ -177,7 +211,7 @@ private:
     bool routesLevel = false;
     float smoothing = 1.0f;               // share of the way a destination moves in a run
 
-    float modWheel = 0.0f, channelPressure = 0.0f, slide = 0.0f;
+    Gliding modWheel, channelPressure, slide;
     int modWheelCoarse = 0;
     Lfo lfo;                              // the free-running one
     uint32_t randomState = 1;

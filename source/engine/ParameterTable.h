@@ -22,8 +22,9 @@ enum class Kind
 };
 
 /** Where the editor shows a row. The captioned sections come in the order the editor lays them
-    out (wave and simulation in the left column, potential in the middle, envelope, filter and
-    general in the right); the top bar is the wave display's; hidden rows have no widget.
+    out on its main page (wave and simulation in the left column, potential in the middle,
+    envelope, filter and general in the right); the top bar is the wave display's; the modulation
+    page shows its rows in their places from the top; hidden rows have no widget.
 */
 enum class Section
 {
@@ -34,6 +35,7 @@ enum class Section
     filter,
     general,
     topBar,
+    modulation,
     hidden
 };
 
@@ -237,33 +239,57 @@ inline constexpr Row rows[] {
 
     // Six modulation slots: a source, where it goes, and how far (percent of the destination's
     // full effect). States saved before them restore with every amount at 0: no modulation.
-    choice ("Mod 1 Source", modulationSources, 0).since (2),
-    choice ("Mod 1 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 1 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
-    choice ("Mod 2 Source", modulationSources, 0).since (2),
-    choice ("Mod 2 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 2 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
-    choice ("Mod 3 Source", modulationSources, 0).since (2),
-    choice ("Mod 3 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 3 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
-    choice ("Mod 4 Source", modulationSources, 0).since (2),
-    choice ("Mod 4 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 4 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
-    choice ("Mod 5 Source", modulationSources, 0).since (2),
-    choice ("Mod 5 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 5 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
-    choice ("Mod 6 Source", modulationSources, 0).since (2),
-    choice ("Mod 6 Destination", modulationDestinations, 0).since (2),
-    number ("Mod 6 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2),
+    choice ("Mod 1 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 0, -1, "Modulation 1 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 1 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 1, -1, "Modulation 1 destination: what the source moves"),
+    number ("Mod 1 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 2, -1, "Modulation 1 amount: how far the source moves the destination, and which way", " %"),
+    choice ("Mod 2 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 3, -1, "Modulation 2 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 2 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 4, -1, "Modulation 2 destination: what the source moves"),
+    number ("Mod 2 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 5, -1, "Modulation 2 amount: how far the source moves the destination, and which way", " %"),
+    choice ("Mod 3 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 6, -1, "Modulation 3 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 3 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 7, -1, "Modulation 3 destination: what the source moves"),
+    number ("Mod 3 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 8, -1, "Modulation 3 amount: how far the source moves the destination, and which way", " %"),
+    choice ("Mod 4 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 9, -1, "Modulation 4 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 4 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 10, -1, "Modulation 4 destination: what the source moves"),
+    number ("Mod 4 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 11, -1, "Modulation 4 amount: how far the source moves the destination, and which way", " %"),
+    choice ("Mod 5 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 12, -1, "Modulation 5 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 5 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 13, -1, "Modulation 5 destination: what the source moves"),
+    number ("Mod 5 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 14, -1, "Modulation 5 amount: how far the source moves the destination, and which way", " %"),
+    choice ("Mod 6 Source", modulationSources, 0).since (2)
+        .shownIn (Section::modulation, 15, -1, "Modulation 6 source: what moves the destination (Position and Momentum follow the wave)"),
+    choice ("Mod 6 Destination", modulationDestinations, 0).since (2)
+        .shownIn (Section::modulation, 16, -1, "Modulation 6 destination: what the source moves"),
+    number ("Mod 6 Amount", -100.0f, 100.0f, 0.1f, 1.0f, false, 0.0f).since (2)
+        .shownIn (Section::modulation, 17, -1, "Modulation 6 amount: how far the source moves the destination, and which way", " %"),
 
-    choice ("LFO Shape", lfoShapes, 0).since (2),
-    number ("LFO Rate", 0.01f, 50.0f, 0.01f, 0.3f, false, 2.0f).since (2),
-    choice ("LFO Sync", lfoSyncs, 0).since (2),
-    toggle ("LFO Retrigger", false).since (2),
+    choice ("LFO Shape", lfoShapes, 0).since (2)
+        .shownIn (Section::modulation, 18, -1, "LFO waveform"),
+    number ("LFO Rate", 0.01f, 50.0f, 0.01f, 0.3f, false, 2.0f).since (2)
+        .shownIn (Section::modulation, 19, -1, "LFO rate while it is not synced to the host's tempo", " Hz"),
+    choice ("LFO Sync", lfoSyncs, 0).since (2)
+        .shownIn (Section::modulation, 20, -1, "LFO cycle as a note length at the host's tempo (Off: the free rate)"),
+    toggle ("LFO Retrigger", false).since (2)
+        .shownIn (Section::modulation, 21, -1, "LFO restarts with each note, one for each voice; off, one runs free for all"),
 
     // MPE: per-note bend, pressure and slide on member channels. Off, every channel plays alike.
-    toggle ("MPE", false).since (2),
-    number ("MPE Bend Range", 0.0f, 96.0f, 1.0f, 1.0f, false, 48.0f).since (2),
+    toggle ("MPE", false).since (2)
+        .shownIn (Section::modulation, 22, -1, "MPE: each note takes its own bend, pressure and slide from its channel"),
+    number ("MPE Bend Range", 0.0f, 96.0f, 1.0f, 1.0f, false, 48.0f).since (2)
+        .shownIn (Section::modulation, 23, -1, "MPE pitch bend range of each note in semitones, up and down", " st"),
 };
 // clang-format on
 

@@ -139,6 +139,11 @@ bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
 
 void VoicePool::noteOn (int note, int velocity, int channel)
 {
+    noteOn (note, velocity, channel, 1.0f, {});
+}
+
+void VoicePool::noteOn (int note, int velocity, int channel, float bend, Modulation::NoteExpression expression)
+{
     const auto key = keyOf (note, channel);
     sustainedNotes.eraseItem (key);
 
@@ -174,18 +179,18 @@ void VoicePool::noteOn (int note, int velocity, int channel)
     }
 
     activeVoices.append (voice);
-    startNoteOn (*voice, note, velocity, channel);
+    startNoteOn (*voice, note, velocity, channel, bend, expression);
     display.offer (voice);
     display.publish (&voices[0]);
 }
 
-void VoicePool::startNoteOn (Voice& voice, int note, int velocity, int channel)
+void VoicePool::startNoteOn (Voice& voice, int note, int velocity, int channel, float bend, Modulation::NoteExpression expression)
 {
     // The note's own sources first: its initial wave and its first values depend on them.
     const auto v = indexOf (voice);
-    modulation.startNote (v, note, velocity, voice.isSilent(), *snapshot);
+    modulation.startNote (v, note, velocity, voice.isSilent(), *snapshot, expression);
     voice.setModulation (modulation.voice (v));
-    voice.setNoteBend (1.0f);
+    voice.setNoteBend (bend);
     voice.noteOn (note, velocity, channel);
 }
 

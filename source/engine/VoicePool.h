@@ -64,6 +64,11 @@ public:
     */
     void noteOn (int note, int velocity, int channel = 0);
 
+    /** The same for a note with a bend (a frequency ratio), pressure and slide of its own: an MPE
+        member channel's as last sent.
+    */
+    void noteOn (int note, int velocity, int channel, float bend, Modulation::NoteExpression expression);
+
     /** A MIDI note-off: deferred while the sustain pedal is down. */
     void releaseNote (int note, int channel = 0);
 
@@ -189,7 +194,7 @@ private:
     void renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples);
     void evaluateModulation() noexcept;
     size_t indexOf (const Voice& voice) const noexcept { return (size_t) (&voice - &voices[0]); }
-    void startNoteOn (Voice& voice, int note, int velocity, int channel);
+    void startNoteOn (Voice& voice, int note, int velocity, int channel, float bend = 1.0f, Modulation::NoteExpression expression = {});
     void noteOffKey (int key);
 
     /** A note and its channel as one number for the note lists. */

@@ -287,19 +287,16 @@ bool VorneloAudioProcessor::dispatchMpe (int status, int midiChannel, int number
 
     if (status == 0x90 && value != 0)
     {
-        voicePool.noteOn (number, value, midiChannel);
-
-        // A member channel's expression as last sent is its new note's own.
+        // A member channel's expression as last sent is its new note's own, from its first sample.
         if (role == MpeZones::Role::member)
         {
             const auto& expression = mpe.channel (midiChannel);
-            voicePool.setChannelBend (midiChannel, MpeZones::bendRatio (expression.bend, snapshot.mpeBendRange));
-
-            if (expression.pressure >= 0.0f)
-                voicePool.setChannelPressure (midiChannel, expression.pressure);
-
-            if (expression.slide >= 0.0f)
-                voicePool.setChannelSlide (midiChannel, expression.slide);
+            voicePool.noteOn (number, value, midiChannel, MpeZones::bendRatio (expression.bend, snapshot.mpeBendRange),
+                              { expression.pressure, expression.slide });
+        }
+        else
+        {
+            voicePool.noteOn (number, value, midiChannel);
         }
 
         return true;
