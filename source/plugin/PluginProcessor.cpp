@@ -93,6 +93,9 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         buffer.clear();
         idle.skipBlock();
+
+        // The LFO and the control clock run on, so that waking plays what staying awake would.
+        voicePool.modulation.advance (buffer.getNumSamples());
         return;
     }
 

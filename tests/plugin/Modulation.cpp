@@ -382,3 +382,52 @@ TEST (Modulation, ControllerStepsGlideOverAFewMilliseconds)
     for (size_t i = 1; i < decibels.size(); ++i)
         EXPECT_GE (decibels[i], decibels[i - 1]);
 }
+
+// While the instance sleeps, the LFO and the control clock run on: a note after a sleep plays
+// what it would have played had the instance stayed awake, sample for sample.
+TEST (Modulation, TheLfoRunsOnWhileTheInstanceSleeps)
+{
+    const auto render = [] (bool sleepAllowed, int& skipped)
+    {
+        VorneloAudioProcessor processor;
+        setParameter (processor, "Reverb Mix", 0.0f);
+        setParameter (processor, "Release", 0.05f);
+        setParameter (processor, "LFO Shape", 2.0f);
+        setParameter (processor, "LFO Rate", 0.7f);
+        route (processor, 1, ModulationSource::lfo, ModulationDestination::pitch, 20.0f);
+        route (processor, 2, ModulationSource::lfo, ModulationDestination::potentialAmount1, 30.0f);
+        processor.setNonRealtime (true);
+        processor.idle.allowSleep (sleepAllowed);
+        processor.prepareToPlay (44100.0, 441);
+
+        constexpr int blocks = 300;
+        juce::AudioBuffer<float> output (2, blocks * 441), buffer (2, 441);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0 || b == 250)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 17);
+            if (b == 20 || b == 280)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+            const auto before = processor.idle.skippedBlocks();
+            processor.processBlock (buffer, midi);
+            skipped += processor.idle.skippedBlocks() != before ? 1 : 0;
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, b * 441, buffer, channel, 0, 441);
+        }
+
+        return output;
+    };
+
+    auto slept = 0, stayedAwake = 0;
+    const auto asleep = render (true, slept);
+    const auto awake = render (false, stayedAwake);
+
+    EXPECT_GT (slept, 100) << "the instance slept between the notes";
+    EXPECT_EQ (stayedAwake, 0);
+    EXPECT_GT (peakOf (awake, 250 * 441), 1.0e-3f);
+    EXPECT_TRUE (identical (asleep, awake));
+}
