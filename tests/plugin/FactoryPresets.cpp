@@ -1,6 +1,8 @@
 // The factory bank: what hosts see of it as programs, and how every sound plays.
 
 #include "plugin/FactoryPresets.h"
+#include "engine/ModulationMatrix.h"
+#include "engine/ParameterTable.h"
 #include "render/OfflineRenderer.h"
 #include "plugin/PluginProcessor.h"
 
@@ -13,8 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numeric>
 #include <set>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -77,6 +82,257 @@ double meanDifference (const std::vector<double>& a, const std::vector<double>& 
     for (size_t i = 0; i < a.size(); ++i)
         sum += std::abs (a[i] - b[i]);
     return sum / (double) a.size();
+}
+
+//==============================================================================
+// Expression: what the bank's modulation slots do when a player plays.
+
+/** A slot as a sound holds it: the source, where it goes, and which way (+1 or -1). */
+struct Routing
+{
+    ModulationSource source;
+    ModulationDestination destination;
+    int sign;
+
+    bool operator< (const Routing& other) const
+    {
+        return std::tie (source, destination, sign) < std::tie (other.source, other.destination, other.sign);
+    }
+
+    bool operator== (const Routing& other) const
+    {
+        return std::tie (source, destination, sign) == std::tie (other.source, other.destination, other.sign);
+    }
+};
+
+juce::String nameOf (const Routing& routing)
+{
+    const auto index = [] (auto value) { return (size_t) value; };
+    return juce::String (ParameterTable::modulationSources[index (routing.source)].data()) + " -> "
+         + ParameterTable::modulationDestinations[index (routing.destination)].data() + (routing.sign > 0 ? " (+)" : " (-)");
+}
+
+juce::String prefixOf (int slot)
+{
+    return "Mod " + juce::String (slot) + " ";
+}
+
+/** The active slots of the processor's sound, in order. */
+std::vector<Routing> activeSlots (const VorneloAudioProcessor& processor)
+{
+    std::vector<Routing> slots;
+
+    for (int slot = 1; slot <= ModulationMatrix::numSlots; ++slot)
+    {
+        const ModulationSlot read { (ModulationSource) (int) getParameter (processor, prefixOf (slot) + "Source"),
+                                    (ModulationDestination) (int) getParameter (processor, prefixOf (slot) + "Destination"),
+                                    getParameter (processor, prefixOf (slot) + "Amount") };
+        if (read.isActive())
+            slots.push_back ({ read.source, read.destination, read.amount > 0.0f ? 1 : -1 });
+    }
+
+    std::sort (slots.begin(), slots.end());
+    return slots;
+}
+
+/** Every slot's amount to 0: the sound as it plays without its expression. */
+void silenceSlots (VorneloAudioProcessor& processor)
+{
+    for (int slot = 1; slot <= ModulationMatrix::numSlots; ++slot)
+        setParameter (processor, prefixOf (slot) + "Amount", 0.0f);
+}
+
+/** What the player does to the sound. */
+enum class Touch
+{
+    velocity,   // the chord at velocity 30, against 127
+    modWheel,   // the wheel at 0 before the chord, against 127 (CC 1)
+    pressure,   // channel pressure 0 before the chord, against 127
+    itself      // nothing: the sound's own sources (LFO, the wave's position) against its slots at 0
+};
+
+constexpr double expressionRate = 48000.0;
+constexpr double heldSeconds = 2.0;
+
+/** The C-major chord held for heldSeconds with the touch at rest or at its extreme, through the
+    bank's sound `program` (its slots silenced if asked).
+*/
+juce::AudioBuffer<float> playTouched (int program, Touch touch, bool extreme, bool silenced, double seconds = heldSeconds + 0.5)
+{
+    VorneloAudioProcessor processor;
+    processor.setCurrentProgram (program);
+    if (silenced)
+        silenceSlots (processor);
+
+    const auto level = extreme ? 127 : 0;
+    juce::MidiMessageSequence chord;
+
+    if (touch == Touch::modWheel)
+        chord.addEvent (juce::MidiMessage::controllerEvent (1, 1, level), 0.0);
+    if (touch == Touch::pressure)
+        chord.addEvent (juce::MidiMessage::channelPressureChange (1, level), 0.0);
+
+    const auto velocity = touch == Touch::velocity ? (extreme ? 127 : 30) : 100;
+    for (const auto note : { 60, 64, 67 })
+    {
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0.0);
+        chord.addEvent (juce::MidiMessage::noteOff (1, note), heldSeconds * expressionRate);
+    }
+
+    return OfflineRenderer::render (processor, chord, (int) (seconds * expressionRate), expressionRate, 512);
+}
+
+constexpr int frameSize = 4096;
+
+/** The power spectra of the mid signal (left plus right) in frames of frameSize, over the held chord. */
+std::vector<std::vector<double>> heldSpectra (const juce::AudioBuffer<float>& audio)
+{
+    const auto end = std::min (audio.getNumSamples(), (int) (heldSeconds * expressionRate));
+    std::vector<std::vector<double>> spectra;
+    std::vector<double> frame (frameSize);
+    std::vector<std::complex<double>> spectrum (frameSize / 2 + 1);
+
+    for (int start = 0; start + frameSize <= end; start += frameSize)
+    {
+        for (int i = 0; i < frameSize; ++i)
+            frame[(size_t) i] = (double) audio.getSample (0, start + i) + audio.getSample (1, start + i);
+
+        pocketfft::r2c<double> ({ (size_t) frameSize }, { sizeof (double) }, { sizeof (std::complex<double>) }, 0, true,
+                                frame.data(), spectrum.data(), 1.0);
+
+        std::vector<double> power (spectrum.size());
+        for (size_t bin = 1; bin < spectrum.size(); ++bin)
+            power[bin] = std::norm (spectrum[bin]);
+        spectra.push_back (std::move (power));
+    }
+
+    return spectra;
+}
+
+/** What a measure reads from a render of the held chord. */
+enum class Measure
+{
+    brightness,     // the spectral centroid, in octaves above 1 Hz
+    drift,          // how far the spectral centroid wanders over the held chord's frames, in octaves
+    widthSwing      // how much the side's level against the mid's varies, in tenths of a second
+};
+
+/** The spectral centroid (Hz) of a power spectrum of frameSize. */
+double centroidOf (const std::vector<double>& power)
+{
+    auto weighted = 0.0, total = 1.0e-30;
+    for (size_t bin = 1; bin < power.size(); ++bin)
+    {
+        weighted += power[bin] * (double) bin * expressionRate / frameSize;
+        total += power[bin];
+    }
+
+    return std::max (weighted / total, 1.0);
+}
+
+double brightness (const juce::AudioBuffer<float>& audio)
+{
+    std::vector<double> sum (frameSize / 2 + 1);
+    for (const auto& power : heldSpectra (audio))
+        for (size_t bin = 0; bin < power.size(); ++bin)
+            sum[bin] += power[bin];
+
+    return std::log2 (centroidOf (sum));
+}
+
+double drift (const juce::AudioBuffer<float>& audio)
+{
+    auto lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
+
+    for (const auto& power : heldSpectra (audio))
+    {
+        const auto centroid = std::log2 (centroidOf (power));
+        lowest = std::min (lowest, centroid);
+        highest = std::max (highest, centroid);
+    }
+
+    return highest - lowest;
+}
+
+double widthSwing (const juce::AudioBuffer<float>& audio)
+{
+    const auto window = (int) (0.1 * expressionRate);
+    std::vector<double> widths;
+
+    for (int start = 0; start + window <= (int) (heldSeconds * expressionRate); start += window)
+    {
+        auto mid = 1.0e-30, side = 0.0;
+        for (int i = start; i < start + window; ++i)
+        {
+            const auto left = (double) audio.getSample (0, i), right = (double) audio.getSample (1, i);
+            mid += (left + right) * (left + right);
+            side += (left - right) * (left - right);
+        }
+        widths.push_back (std::sqrt (side / mid));
+    }
+
+    const auto mean = std::accumulate (widths.begin(), widths.end(), 0.0) / (double) widths.size();
+    auto variance = 0.0;
+    for (const auto width : widths)
+        variance += (width - mean) * (width - mean);
+
+    return std::sqrt (variance / (double) widths.size());
+}
+
+double measure (Measure which, const juce::AudioBuffer<float>& audio)
+{
+    switch (which)
+    {
+        case Measure::brightness:   return brightness (audio);
+        case Measure::drift:        return drift (audio);
+        case Measure::widthSwing:   return widthSwing (audio);
+    }
+
+    return 0.0;
+}
+
+const char* nameOf (Measure which)
+{
+    switch (which)
+    {
+        case Measure::brightness:   return "brightness (octaves)";
+        case Measure::drift:        return "drift (octaves)";
+        case Measure::widthSwing:   return "width swing";
+    }
+
+    return "";
+}
+
+// The sounds a player's hand (or the wave itself) reaches, slot by slot, and how far: from the
+// touch at rest to its extreme, the measure moves the intended way by at least `least` more than
+// it does with the sound's slots at 0. Init keeps every slot off, as a new instance has them, and
+// the wheel leaves it as it is; sounds the table leaves out have no active slot either.
+struct Expression
+{
+    const char* sound;
+    std::vector<Routing> slots;
+    Touch touch;
+    Measure measure;
+    int direction;      // +1: the touch raises the measure; -1: it lowers it; 0: the touch changes no sample
+    double least;
+};
+
+const std::vector<Expression>& expressions()
+{
+    using S = ModulationSource;
+    using D = ModulationDestination;
+
+    static const std::vector<Expression> table {
+        { "Init", {}, Touch::modWheel, Measure::brightness, 0, 0.0 },
+        { "Tunnelling Packet", { { S::modWheel, D::potentialAmount1, -1 } }, Touch::modWheel, Measure::brightness, -1, 0.2 },
+        { "Harmonic Trap", { { S::position, D::stereoize, +1 } }, Touch::itself, Measure::widthSwing, +1, 0.04 },
+        { "Wide Texture", { { S::lfo, D::stereoize, +1 } }, Touch::itself, Measure::widthSwing, +1, 0.04 },
+        { "Real Pluck", { { S::velocity, D::filterFrequency, +1 } }, Touch::velocity, Measure::brightness, +1, 0.3 },
+        { "Resonant Sweep", { { S::velocity, D::filterFrequency, +1 } }, Touch::velocity, Measure::brightness, +1, 0.3 },
+        { "Slow Drone", { { S::pressure, D::simulationSpeed, +1 } }, Touch::pressure, Measure::drift, +1, 0.3 },
+    };
+
+    return table;
 }
 } // namespace
 
@@ -201,4 +457,100 @@ TEST (FactoryPresets, EverySoundIsAudibleDistinctAndWithinMinusOneDecibel)
         for (size_t b = a + 1; b < bank.size(); ++b)
             EXPECT_GT (meanDifference (fingerprints[a], fingerprints[b]), 1.5)
                 << bank[a].name << " and " << bank[b].name << " sound alike";
+}
+
+// Each sound of the table holds the slots it names, and no others; the rest of the bank none.
+TEST (FactoryPresets, EachSoundHasTheSlotsItsExpressionNeeds)
+{
+    const auto& bank = factoryPresets();
+    std::set<juce::String> described;
+
+    for (const auto& expression : expressions())
+    {
+        const auto program = findFactoryPreset (expression.sound);
+        ASSERT_GE (program, 0) << expression.sound;
+        described.insert (bank[(size_t) program].name);
+
+        VorneloAudioProcessor processor;
+        processor.setCurrentProgram (program);
+
+        auto expected = expression.slots;
+        std::sort (expected.begin(), expected.end());
+        const auto slots = activeSlots (processor);
+
+        juce::StringArray held;
+        for (const auto& slot : slots)
+            held.add (nameOf (slot));
+        EXPECT_TRUE (slots == expected) << expression.sound << " holds: " << held.joinIntoString (", ");
+    }
+
+    EXPECT_EQ (described.count ("Init"), 1u);
+
+    for (int program = 0; program < (int) bank.size(); ++program)
+        if (described.count (bank[(size_t) program].name) == 0)
+        {
+            VorneloAudioProcessor processor;
+            processor.setCurrentProgram (program);
+            EXPECT_TRUE (activeSlots (processor).empty()) << bank[(size_t) program].name << " has modulation the table does not name";
+        }
+}
+
+// Each sound of the table, touched at rest and at the extreme: the measure moves the intended way,
+// and a sound without expression does not change at all.
+TEST (FactoryPresets, ExpressionIsAudibleTheIntendedWay)
+{
+    for (const auto& expression : expressions())
+    {
+        const auto program = findFactoryPreset (expression.sound);
+        ASSERT_GE (program, 0) << expression.sound;
+
+        if (expression.direction == 0)
+        {
+            EXPECT_TRUE (identical (playTouched (program, expression.touch, false, false), playTouched (program, expression.touch, true, false)))
+                << expression.sound << " changes with the touch, though it has no expression";
+            continue;
+        }
+
+        const auto measured = [&] (bool extreme, bool silenced)
+        {
+            return measure (expression.measure, playTouched (program, expression.touch, extreme, silenced));
+        };
+
+        auto withSlots = 0.0, withoutSlots = 0.0;
+
+        if (expression.touch == Touch::itself)
+        {
+            // The sound's own sources never rest: its slots at 0 stand for them at rest.
+            withSlots = measured (true, false) - measured (true, true);
+        }
+        else
+        {
+            withSlots = measured (true, false) - measured (false, false);
+            withoutSlots = measured (true, true) - measured (false, true);
+        }
+
+        EXPECT_GT ((withSlots - withoutSlots) * expression.direction, expression.least)
+            << expression.sound << ": " << nameOf (expression.measure) << " moves by " << withSlots << " with its slots, by "
+            << withoutSlots << " with them at 0";
+    }
+}
+
+// The wheel reaches only sounds with a slot that reads it: every other sound plays the same
+// sample for sample with the wheel at 0 and at 127.
+TEST (FactoryPresets, OnlyASlotLetsTheModWheelChangeASound)
+{
+    const auto& bank = factoryPresets();
+
+    for (int program = 0; program < (int) bank.size(); ++program)
+    {
+        VorneloAudioProcessor processor;
+        processor.setCurrentProgram (program);
+        const auto slots = activeSlots (processor);
+        const auto readsWheel = std::any_of (slots.begin(), slots.end(), [] (const Routing& slot) { return slot.source == ModulationSource::modWheel; });
+
+        const auto atRest = playTouched (program, Touch::modWheel, false, false, 0.5);
+        const auto atTop = playTouched (program, Touch::modWheel, true, false, 0.5);
+        ASSERT_GT (peakOf (atRest), 0.0f) << bank[(size_t) program].name;
+        EXPECT_EQ (identical (atRest, atTop), ! readsWheel) << bank[(size_t) program].name;
+    }
 }
