@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -40,15 +41,58 @@ struct Case
     std::vector<std::pair<std::string, float>> settings;
 };
 
-/** Every row of the parameter table in host order, then the worst case known: Potential Shift 1
-    with both potential amounts at 30, where every block's potential differs.
+/** The settings that make a sweep of row `id` move something: a modulation slot's row is swept
+    with the rest of its slot set (each slot its own source and destination: the wave's measures
+    among the sources, the LFO moving a potential's amount, whose every block then needs a new
+    operator), the LFO's rows with the LFO moving the pitch, and the MPE bend range with MPE on.
+*/
+inline std::vector<std::pair<std::string, float>> settingsToSweep (const std::string& id)
+{
+    constexpr std::array<ModulationSource, 6> sources { ModulationSource::random, ModulationSource::position, ModulationSource::momentum,
+                                                        ModulationSource::lfo, ModulationSource::velocity, ModulationSource::note };
+    constexpr std::array<ModulationDestination, 6> destinations { ModulationDestination::pitch, ModulationDestination::stereoize,
+                                                                  ModulationDestination::filterFrequency, ModulationDestination::potentialAmount1,
+                                                                  ModulationDestination::level, ModulationDestination::simulationSpeed };
+
+    for (std::size_t slot = 0; slot < sources.size(); ++slot)
+    {
+        const auto prefix = "Mod " + std::to_string (slot + 1) + " ";
+
+        if (id.rfind (prefix, 0) != 0)
+            continue;
+
+        std::vector<std::pair<std::string, float>> settings {
+            { prefix + "Source", (float) sources[slot] },
+            { prefix + "Destination", (float) destinations[slot] },
+            { prefix + "Amount", 50.0f },
+        };
+
+        settings.erase (std::remove_if (settings.begin(), settings.end(), [&] (const auto& s) { return s.first == id; }), settings.end());
+        return settings;
+    }
+
+    if (id.rfind ("LFO ", 0) == 0)
+        return { { "Mod 1 Source", (float) ModulationSource::lfo }, { "Mod 1 Destination", (float) ModulationDestination::pitch }, { "Mod 1 Amount", 50.0f } };
+
+    if (id == "MPE Bend Range")
+        return { { "MPE", 1.0f } };
+
+    return {};
+}
+
+/** Every row of the parameter table in host order (with the settings that make its sweep move
+    something), then the worst case known: Potential Shift 1 with both potential amounts at 30,
+    where every block's potential differs.
 */
 inline std::vector<Case> allCases()
 {
     std::vector<Case> cases;
 
     for (std::size_t i = 0; i < ParameterTable::size; ++i)
-        cases.push_back ({ std::string (ParameterTable::rows[i].id), i, {} });
+    {
+        const std::string id (ParameterTable::rows[i].id);
+        cases.push_back ({ id, i, settingsToSweep (id) });
+    }
 
     cases.push_back ({ "Potential Shift 1, both potential amounts at 30", ParameterTable::indexOf ("Potential Shift 1"),
                        { { "Potential Amount 1", 30.0f }, { "Potential Amount 2", 30.0f } } });

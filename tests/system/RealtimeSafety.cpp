@@ -3,8 +3,11 @@
 // ones, and counts what the thread running processBlock calls through a scripted session of
 // everything a host and a player can do: at two sample rates and three block sizes, every
 // setting change of the list, a state restore from another thread and the wave display read
-// from a third. It expects no call at all, and that the session took both simulation forms and
-// at least one operator from the builder thread.
+// from a third. The player sends every message the engine takes, on any channel, with MPE off,
+// on (with configuration messages in any order) and off again; the slots route sources to every
+// destination, and the host's transport moves and stops under a synced LFO. It expects no call
+// at all, and that the session took both simulation forms, at least one operator from the
+// builder thread, notes told apart by their channel, both zones and every kind of modulation.
 //
 // A second session is paced as a live host paces it (tests/support/PacedHost.h): at the top
 // simulation speed, with notes starting with the longest pre-start every 100 ms, each parameter
@@ -255,28 +258,173 @@ private:
     std::thread thread;
 };
 
-/** Up to four random MIDI events in a block of `blockSize` samples: notes, the pedal, bends,
-    All Notes Off, All Sound Off, Reset All Controllers. */
-void randomEvents (juce::MidiBuffer& midi, std::mt19937& random, int blockSize)
+/** The notes the player started last (channel and note), so that most note-offs and poly
+    pressure reach a sounding note on its own channel.
+*/
+struct StartedNotes
+{
+    std::array<std::pair<int, int>, 16> notes {};
+    size_t next = 0;
+
+    void add (int channel, int note) noexcept { notes[next++ % notes.size()] = { channel, note }; }
+    std::pair<int, int> any (std::mt19937& random) const noexcept { return notes[random() % notes.size()]; }
+};
+
+/** What a block carried: the notes it started (channel and note), and its MPE Configuration
+    Message's master channel (0 for none) and number of member channels.
+*/
+struct BlockEvents
+{
+    std::vector<std::pair<int, int>> notesStarted;
+    int master = 0;
+    int members = 0;
+};
+
+/** Up to four random MIDI events in a block of `blockSize` samples, on any channel: notes, poly
+    and channel pressure (two bytes), the pedal, the mod wheel (CC 1 and 33), slide (CC 74),
+    bends, program changes (two bytes), All Notes Off, All Sound Off, Reset All Controllers. One
+    block in eight also carries an MPE Configuration Message (CC 101 0, CC 100 6, CC 6 with the
+    number of member channels, sometimes CC 38) on channel 1 or 16, its controllers shuffled.
+*/
+BlockEvents randomEvents (juce::MidiBuffer& midi, std::mt19937& random, int blockSize, StartedNotes& started)
 {
     midi.clear();
+    BlockEvents block;
 
     for (int event = 0; event < 4; ++event)
     {
         const auto position = (int) (random() % (unsigned) blockSize);
+        const auto channel = 1 + (int) (random() % 16);
         const auto note = 36 + (int) (random() % 48);
+        const auto value = (int) (random() % 128);
+        const auto [startedChannel, startedNote] = started.any (random);
 
-        switch (random() % 12)
+        switch (random() % 20)
         {
-            case 0: case 1: case 2: case 3: midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (1 + random() % 127)), position); break;
-            case 4: case 5: midi.addEvent (juce::MidiMessage::noteOff (1, note), position); break;
-            case 6: midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, (int) (random() % 128)), position); break;
-            case 7: midi.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), position); break;
-            case 8: case 9: midi.addEvent (juce::MidiMessage::pitchWheel (1, (int) (random() % 16384)), position); break;
-            case 10: midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), position); break;
-            default: midi.addEvent (juce::MidiMessage::controllerEvent (1, 120, 0), position); break;
+            case 0: case 1: case 2: case 3: case 4:
+                midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random() % 127)), position);
+                started.add (channel, note);
+                block.notesStarted.emplace_back (channel, note);
+                break;
+            case 5: case 6: case 7: midi.addEvent (juce::MidiMessage::noteOff (std::max (1, startedChannel), startedNote), position); break;
+            case 8: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 64, value), position); break;
+            case 9: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 123, 0), position); break;
+            case 10: case 11: midi.addEvent (juce::MidiMessage::pitchWheel (channel, (int) (random() % 16384)), position); break;
+            case 12: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 121, 0), position); break;
+            case 13: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 120, 0), position); break;
+            case 14: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, value), position); break;
+            case 15: midi.addEvent (juce::MidiMessage::aftertouchChange (std::max (1, startedChannel), startedNote, value), position); break;
+            case 16: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1, value), position); break;
+            case 17: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 33, value), position); break;
+            case 18: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, value), position); break;
+            default: midi.addEvent (juce::MidiMessage::programChange (channel, value), position); break;
         }
     }
+
+    if (random() % 8 == 0)
+    {
+        block.master = random() % 2 == 0 ? 1 : 16;
+        block.members = (int) (random() % 16);
+        const auto master = block.master;
+        std::array<juce::MidiMessage, 4> parts { juce::MidiMessage::controllerEvent (master, 101, 0),
+                                                 juce::MidiMessage::controllerEvent (master, 100, 6),
+                                                 juce::MidiMessage::controllerEvent (master, 6, block.members),
+                                                 juce::MidiMessage::controllerEvent (master, 38, 0) };
+        const auto count = random() % 2 == 0 ? parts.size() : parts.size() - 1;
+        std::shuffle (parts.begin(), parts.begin() + (std::ptrdiff_t) count, random);
+
+        const auto position = (int) (random() % (unsigned) blockSize);
+        for (size_t i = 0; i < count; ++i)
+            midi.addEvent (parts[i], position);
+    }
+
+    return block;
+}
+
+/** A host's transport as the audio thread asks for it: a tempo, and while it plays a position
+    that moves on by each block's length.
+*/
+class MovingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (beatsPerMinute);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        info.setPpqPosition (quarterNotes);
+        info.setTimeInSeconds (seconds);
+        info.setTimeInSamples (samples);
+        return info;
+    }
+
+    /** After a block of `blockSize` samples at `sampleRate`. */
+    void advance (int blockSize, double sampleRate) noexcept
+    {
+        if (! playing)
+            return;
+
+        samples += blockSize;
+        seconds += blockSize / sampleRate;
+        quarterNotes += blockSize / sampleRate * beatsPerMinute / 60.0;
+    }
+
+    double beatsPerMinute = 120.0;
+    bool playing = true;
+
+private:
+    double quarterNotes = 0.0, seconds = 0.0;
+    int64_t samples = 0;
+};
+
+/** Whether any voice that sounds has `property`. */
+template <typename Property>
+bool anySoundingVoice (const VorneloAudioProcessor& processor, Property&& property)
+{
+    const auto& voices = processor.voicePool.voices;
+
+    for (size_t v = 0; v < voices.size(); ++v)
+        if (! voices[v].isSilent() && property (voices[v]))
+            return true;
+
+    return false;
+}
+
+/** What the session must have made the engine do at least once, looked at after a block (with
+    what the block carried).
+*/
+using EngineState = std::function<bool (const VorneloAudioProcessor&, const BlockEvents&)>;
+
+const std::vector<std::pair<const char*, EngineState>>& engineReached()
+{
+    static const std::vector<std::pair<const char*, EngineState>> reached {
+        { "a note told apart by its member channel",
+          [] (const auto& p, const auto& b)
+          {
+              // In a block that left the zones as they were, a note started on a member channel.
+              return p.snapshot.mpe && b.master == 0
+                  && std::any_of (b.notesStarted.begin(), b.notesStarted.end(), [&] (const auto& started)
+                     {
+                         return p.mpe.roleOf (started.first) == MpeZones::Role::member
+                             && anySoundingVoice (p, [&] (const Voice& v) { return v.playingChannel() == started.first && v.playingNote() == started.second; });
+                     });
+          } },
+        { "a lower zone as configured on channel 1",
+          [] (const auto& p, const auto& b) { return p.snapshot.mpe && b.master == 1 && b.members < 15 && p.mpe.getLayout().getLowerZone().numMemberChannels == b.members; } },
+        { "an upper zone as configured on channel 16",
+          [] (const auto& p, const auto& b) { return p.snapshot.mpe && b.master == 16 && b.members > 0 && p.mpe.getLayout().getUpperZone().numMemberChannels == b.members; } },
+        { "a pitch modulated", [] (const auto& p, const auto&) { return anySoundingVoice (p, [] (const Voice& v) { return v.getModulation().pitch; }); } },
+        { "a filter frequency modulated", [] (const auto& p, const auto&) { return anySoundingVoice (p, [] (const Voice& v) { return v.getModulation().filterFrequency; }); } },
+        { "a stereoize modulated", [] (const auto& p, const auto&) { return anySoundingVoice (p, [] (const Voice& v) { return v.getModulation().stereoize; }); } },
+        { "a simulation speed modulated", [] (const auto& p, const auto&) { return anySoundingVoice (p, [] (const Voice& v) { return v.getModulation().speed; }); } },
+        { "a wave shape modulated", [] (const auto& p, const auto&) { return anySoundingVoice (p, [] (const Voice& v) { return v.getModulation().waveShape; }); } },
+        { "a level modulated", [] (const auto& p, const auto&) { return p.voicePool.modulation.movesLevel(); } },
+        { "a potential's amount modulated",
+          [] (const auto& p, const auto&) { return p.snapshot.potentialModulation[0] != 0.0f || p.snapshot.potentialModulation[1] != 0.0f; } },
+    };
+
+    return reached;
 }
 
 struct Session
@@ -290,35 +438,61 @@ class RealtimeSafety : public ::testing::TestWithParam<Session> {};
 
 TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
 {
+    using S = ModulationSource;
+    using D = ModulationDestination;
     const auto [sampleRate, blockSize] = GetParam();
 
     VorneloAudioProcessor processor;
+    MovingTransport transport;
+    processor.setPlayHead (&transport);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
+    // The state restored half-way plays MPE and other slots, with a retriggered LFO synced to
+    // half notes.
     juce::MemoryBlock otherState;
     {
         VorneloAudioProcessor other;
-        setParameter (other, "Potential Amount 2", 40.0f);
-        setParameter (other, "Stereoize", 70.0f);
-        setParameter (other, "Number of Voices", 5.0f);
+        const std::vector<std::pair<const char*, float>> settings {
+            { "Potential Amount 2", 40.0f }, { "Stereoize", 70.0f }, { "Number of Voices", 5.0f },
+            { "MPE", 1.0f }, { "MPE Bend Range", 24.0f }, { "LFO Shape", 1.0f }, { "LFO Sync", 5.0f }, { "LFO Retrigger", 1.0f },
+            { "Mod 1 Source", (float) S::pressure }, { "Mod 1 Destination", (float) D::pitch }, { "Mod 1 Amount", 30.0f },
+            { "Mod 3 Source", (float) S::lfo }, { "Mod 3 Destination", (float) D::potentialAmount2 }, { "Mod 3 Amount", -40.0f },
+            { "Mod 4 Source", (float) S::note }, { "Mod 4 Destination", (float) D::filterFrequency }, { "Mod 4 Amount", 60.0f },
+        };
+
+        for (const auto& [id, value] : settings)
+            setParameter (other, id, value);
+
         other.getStateInformation (otherState);
     }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     std::mt19937 random (7);
+    StartedNotes started;
 
     // What a session changes, one after another; a state restore arrives from another thread
     // half-way. Changes of potential and step length each need an operator from the builder.
+    // The slots fill one by one; MPE is off, then on, then off again.
     const std::vector<std::pair<const char*, float>> changes {
-        { "Potential Amount 1", 25.0f }, { "Potential Type 1", 4.0f }, { "Stereoize", 100.0f },
-        { "Number of Voices", 64.0f }, { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f },
-        { "Pre-start simulated sec", 1000.0f }, { "FFT", 1.0f }, { "Sample Type", 0.0f }, { "Schroedinger", 0.0f },
-        { "Schroedinger", 1.0f }, { "Potential Shift 2", 0.4f }, { "Number of Voices", 3.0f }, { "Simulated sec / Real sec", 40.0f },
-        { "Filter Envelope Amount", 6.0f }, { "Portamento", 0.2f }, { "Wave Type", 6.0f }, { "Number of Voices", 16.0f },
-        { "Anti-Aliasing", 0.0f }, { "Gain", -3.0f }, { "Anti-Aliasing", 1.0f }, { "Filter Frequency", 900.0f },
-        { "Pitch Bend Range", 24.0f }, { "Stereoize", 20.0f }, { "Reverb Mix", 0.0f }, { "Reverb Mix", 50.0f },
+        { "Potential Amount 1", 25.0f }, { "Mod 1 Source", (float) S::lfo }, { "Mod 1 Destination", (float) D::potentialAmount1 }, { "Mod 1 Amount", 60.0f },
+        { "Potential Type 1", 4.0f }, { "Stereoize", 100.0f },
+        { "Mod 2 Source", (float) S::position }, { "Mod 2 Destination", (float) D::stereoize }, { "Mod 2 Amount", -80.0f },
+        { "Number of Voices", 64.0f }, { "Mod 3 Source", (float) S::momentum }, { "Mod 3 Destination", (float) D::filterFrequency }, { "Mod 3 Amount", 50.0f },
+        { "Simulated sec / Real sec", 10000.0f }, { "Mod 4 Source", (float) S::pressure }, { "Mod 4 Destination", (float) D::simulationSpeed }, { "Mod 4 Amount", -40.0f },
+        { "Timesteps / Simulated sec", 100.0f }, { "Mod 5 Source", (float) S::velocity }, { "Mod 5 Destination", (float) D::level }, { "Mod 5 Amount", -30.0f },
+        { "Pre-start simulated sec", 1000.0f }, { "Mod 6 Source", (float) S::random }, { "Mod 6 Destination", (float) D::pitch }, { "Mod 6 Amount", 20.0f },
+        { "MPE", 1.0f }, { "LFO Retrigger", 1.0f }, { "FFT", 1.0f }, { "LFO Sync", 8.0f }, { "Sample Type", 0.0f }, { "LFO Retrigger", 0.0f },
+        { "Schroedinger", 0.0f }, { "Schroedinger", 1.0f }, { "MPE Bend Range", 12.0f },
+        { "Potential Shift 2", 0.4f }, { "Mod 6 Source", (float) S::slide }, { "Mod 6 Destination", (float) D::waveShift }, { "Mod 6 Amount", 70.0f },
+        { "Number of Voices", 3.0f }, { "Simulated sec / Real sec", 40.0f },
+        { "Mod 2 Source", (float) S::modWheel }, { "Mod 2 Destination", (float) D::waveScale }, { "Mod 2 Amount", 100.0f },
+        { "LFO Shape", 4.0f }, { "LFO Rate", 30.0f }, { "Mod 5 Source", (float) S::random }, { "Mod 5 Destination", (float) D::simulationSpeed },
+        { "Filter Envelope Amount", 6.0f }, { "Portamento", 0.2f }, { "Mod 3 Destination", (float) D::potentialAmount1 }, { "Wave Type", 6.0f },
+        { "Number of Voices", 16.0f }, { "Anti-Aliasing", 0.0f }, { "MPE", 0.0f }, { "Gain", -3.0f }, { "Anti-Aliasing", 1.0f },
+        { "Filter Frequency", 900.0f }, { "LFO Sync", 0.0f }, { "Pitch Bend Range", 24.0f }, { "Stereoize", 20.0f }, { "Reverb Mix", 0.0f },
+        { "Reverb Mix", 50.0f },
     };
 
     // Each change plays for some 100 ms of audio (at least two blocks), whatever the rate and
@@ -329,6 +503,20 @@ TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
     const auto before = processor.voicePool.getActivity();
     const auto marksBefore = blocksMarked;
     std::vector<bool> applied (changes.size(), false);
+    const auto& reached = engineReached();
+    std::vector<int> blocksReaching (reached.size(), 0);
+
+    // A block as the host plays it: the player's events, the block, the transport moved on by
+    // it; then what the engine did.
+    const auto playBlock = [&]
+    {
+        const auto events = randomEvents (midi, random, blockSize, started);
+        processAsAudioThread (processor, buffer, midi);
+        transport.advance (blockSize, sampleRate);
+
+        for (size_t i = 0; i < reached.size(); ++i)
+            blocksReaching[i] += reached[i].second (processor, events) ? 1 : 0;
+    };
 
     resetCounters();
     DisplayReader display (processor.voicePool);
@@ -339,16 +527,17 @@ TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
         setParameter (processor, id, value);
         applied[change] = true;
 
+        // The host's transport stops now and then, and its tempo changes.
+        transport.playing = change % 5 != 4;
+        transport.beatsPerMinute = 90.0 + 7.0 * (double) (change % 9);
+
         std::thread restore;
 
         if (change == restoreAt)
             restore = std::thread ([&] { processor.setStateInformation (otherState.getData(), (int) otherState.getSize()); });
 
         for (int block = 0; block < blocksPerChange; ++block)
-        {
-            randomEvents (midi, random, blockSize);
-            processAsAudioThread (processor, buffer, midi);
-        }
+            playBlock();
 
         if (restore.joinable())
             restore.join();
@@ -361,8 +550,7 @@ TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
 
         for (int wait = 0; wait < 400 && processor.voicePool.operators.current() == nullptr; ++wait)
         {
-            randomEvents (midi, random, blockSize);
-            processAsAudioThread (processor, buffer, midi);
+            playBlock();
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     }
@@ -385,6 +573,9 @@ TEST_P (RealtimeSafety, TheAudioThreadNeverAllocatesLocksWaitsOrSleeps)
     EXPECT_GT (after.operatorsHandedOver, before.operatorsHandedOver) << "no operator came from the builder thread";
     EXPECT_GT (after.spectralPublishes, before.spectralPublishes) << "the display never had a wave formed from spectral form";
     EXPECT_GT (display.wavesRead(), 0);
+
+    for (size_t i = 0; i < reached.size(); ++i)
+        EXPECT_GT (blocksReaching[i], 0) << "the session never reached " << reached[i].first;
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, RealtimeSafety,
