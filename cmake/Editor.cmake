@@ -39,6 +39,10 @@ vornelo_add_binary_data (vornelo_assets
 
 add_library (vornelo_editor STATIC
     source/editor/EditorAssets.cpp
+    source/editor/ModulationMarkers.cpp
+    source/editor/ModulationPage.cpp
+    source/editor/ModulationSlotRow.cpp
+    source/editor/PageTabs.cpp
     source/editor/PlaybackControls.cpp
     source/editor/PresetSelector.cpp
     source/editor/PluginEditor.cpp

@@ -48,6 +48,12 @@ juce::Image loadImage (int item)
     return juce::ImageCache::getFromMemory (asset.data, asset.size);
 }
 
+juce::Font loadFont (int item, float height)
+{
+    const auto asset = getAsset (item);
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (asset.data, (size_t) asset.size)).withHeight (height);
+}
+
 Asset getAsset (int item)
 {
     if (item < 0 || item >= (int) std::size (assetFiles))

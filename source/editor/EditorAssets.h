@@ -19,6 +19,9 @@ Asset getAsset (int item);
 /** An embedded image by item number (2 to 28); an invalid image for anything else. */
 juce::Image loadImage (int item);
 
+/** One of the embedded fonts (0 Inter Light, 1 Inter Medium) at `height`. */
+juce::Font loadFont (int item, float height);
+
 /** The editor's palette, shared by its look-and-feels and the controls that draw themselves. */
 namespace EditorColours
 {

@@ -59,7 +59,7 @@ juce::Rectangle<float> CustomSlider::getModulationRing()
     return juce::Rectangle<float> (size, size).withCentre ({ getPositionOfValue (*modulatedValue), track.getCentreY() });
 }
 
-BipolarKnob::BipolarKnob (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix)
+CustomKnob::CustomKnob (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxRight)
 {
     if (processor.valueTreeState.getParameter (parameterId) != nullptr)
@@ -70,18 +70,18 @@ BipolarKnob::BipolarKnob (VorneloAudioProcessor& processor, juce::String paramet
     setColour (juce::Slider::rotarySliderOutlineColourId, EditorColours::widgetBackground);
 }
 
-BipolarKnob::~BipolarKnob()
+CustomKnob::~CustomKnob()
 {
     attachment.reset();
 }
 
-void BipolarKnob::resized()
+void CustomKnob::resized()
 {
     juce::Slider::resized();
     setTextBoxStyle (juce::Slider::TextBoxRight, false, juce::jmax (getWidth() - getHeight(), 0), getHeight());
 }
 
-void BipolarKnob::paint (juce::Graphics& g)
+void CustomKnob::paint (juce::Graphics& g)
 {
     const auto area = getLookAndFeel().getSliderLayout (*this).sliderBounds.toFloat();
     const auto radius = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f - 1.0f;

@@ -52,14 +52,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomComboBox)
 };
 
-/** A knob for a parameter whose range is centred on 0, its value beside it: the arc runs from
-    the top (0) to the value, left for negative values and right for positive ones.
+/** A knob with its value beside it, bound to one float parameter by its identifier. The arc runs
+    from 0 (or the end of the range nearest to it) to the value: over a range centred on 0, from
+    the top to the left for negative values and to the right for positive ones.
 */
-class BipolarKnob : public juce::Slider
+class CustomKnob : public juce::Slider
 {
 public:
-    BipolarKnob (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix);
-    ~BipolarKnob() override;
+    CustomKnob (VorneloAudioProcessor& processor, juce::String parameterId, juce::String suffix);
+    ~CustomKnob() override;
 
     /** Keeps the knob square at the left and the value in the rest. */
     void resized() override;
@@ -69,7 +70,7 @@ public:
 private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BipolarKnob)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomKnob)
 };
 
 /** A tick box bound to one switch parameter. */

@@ -2,15 +2,18 @@
 
 #include "editor/PluginEditor.h"
 
+#include "plugin/HostParameters.h"
 #include "support/TestHelpers.h"
 #include "physics/InitialShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -48,6 +51,35 @@ protected:
                     midi.addEvent (message, 0);
             processor.processBlock (buffer, midi);
         }
+    }
+
+    /** Shows the editor in a window at its own size and writes what it shows to `fileName` in
+        the test output folder.
+    */
+    juce::Image screenshotInAWindow (const char* fileName)
+    {
+        auto window = std::make_unique<juce::DocumentWindow> ("Vornelo", juce::Colours::black, 0);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        // The window manager may still be placing the new window and hand it a size of its own for a
+        // moment; the editor keeps asking for its own until it has it.
+        for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != 850; ++attempt)
+        {
+            window->setContentComponentSize (850, 650);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto file = juce::File (VORNELO_TEST_OUTPUT_DIR).getChildFile (fileName);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, stream));
+
+        window->clearContentComponent();
+        return shot;
     }
 
     VorneloAudioProcessor processor;
@@ -168,6 +200,8 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->bendRange, "Pitch bend range in semitones, up and down" },
         { &editor->presetSelector, "Factory presets: previous, next, or click the name for the whole bank" },
         { &editor->presetSelector.name, "Factory presets: previous, next, or click the name for the whole bank" },
+        { &editor->pageTabs, "Pages: the sound's settings, or its modulation with the LFO and MPE" },
+        { &editor->pageTabs.modulationTab, "Pages: the sound's settings, or its modulation with the LFO and MPE" },
     };
 
     const auto controls = editor->leftControls + editor->middleControls + editor->rightControls;
@@ -177,8 +211,10 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         expected.emplace_back (&editor->captionImages[i], rowHelp[i]);
     }
 
-    ASSERT_EQ (editor->allComponents.size(), 67u);
-    EXPECT_EQ (expected.size(), editor->allComponents.size());    // less the display, plus the selector's name
+    // Less the display and the modulation page (its parts explain themselves, see
+    // EveryModulationRowHasItsWidgetAndHelp), plus the selector's name and a tab.
+    ASSERT_EQ (editor->allComponents.size(), 69u);
+    EXPECT_EQ (expected.size(), editor->allComponents.size());
 
     for (const auto& [component, text] : expected)
     {
@@ -478,15 +514,22 @@ TEST_F (EditorTest, WaveDisplayMovesOnWhenTheShownVoiceFallsSilent)
     auto* first = engine.display.shown();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (engine.getDisplayedVoice(), first);
+
+    // A voice hands its wave over only once the display has asked for it: at the end of the
+    // next block.
+    EXPECT_TRUE (display.chooseWave().empty());
+    playBlocks ({}, 1);
     EXPECT_EQ (display.chooseWave(), first->getWave().values());
 
     // The shown voice goes quiet while the other still sounds: nothing is shown until the engine
-    // has moved on, at the end of its next block.
+    // has moved on, at the end of its next block, and the new voice has handed its wave over.
     first->silence();
     auto* second = engine.display.waiting (0);
     EXPECT_TRUE (display.chooseWave().empty());
     playBlocks ({}, 1);
     EXPECT_EQ (engine.getDisplayedVoice(), second);
+    EXPECT_TRUE (display.chooseWave().empty());
+    playBlocks ({}, 1);
     EXPECT_EQ (display.chooseWave(), second->getWave().values());
 
     // Nothing sounding: the preview.
@@ -519,34 +562,461 @@ TEST (WaveDisplay, EmptyWaveDrawsNothing)
 }
 
 //==============================================================================
+namespace
+{
+/** The rows the modulation page shows, in the table's order. */
+std::vector<const ParameterTable::Row*> modulationRows()
+{
+    std::vector<const ParameterTable::Row*> rows;
+    for (const auto& row : ParameterTable::rows)
+        if (row.section == ParameterTable::Section::modulation)
+            rows.push_back (&row);
+    return rows;
+}
+
+/** Where `component` lies in the editor. */
+R boundsIn (const juce::Component& editor, juce::Component& component)
+{
+    return editor.getLocalArea (&component, component.getLocalBounds());
+}
+
+void runMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+const juce::String whyNotThePotential = "The potential is one for all voices: only the mod wheel, channel pressure, slide and a free-running LFO reach it";
+} // namespace
+
+// One click on a tab shows its page beside the display: the main page's rows, captions and
+// headings, or the modulation page. The display, its top bar and the help line stay. The tabs
+// sit in the display's top bar, under the switch and the knob.
+TEST_F (EditorTest, PageTabsSwitchThePagesInOneClick)
+{
+    auto& tabs = editor->pageTabs;
+    const auto display = editor->waveDisplay.getBounds();
+    EXPECT_TRUE (display.contains (tabs.getBounds())) << tabs.getBounds().toString();
+    EXPECT_LT (tabs.getBottom(), display.getY() + display.getHeight() / 3);
+    EXPECT_GE (tabs.getY(), editor->bendRange.getBottom());
+    EXPECT_EQ (tabs.getX(), editor->antiAliasing.getX());
+    EXPECT_EQ (tabs.getRight(), editor->bendRange.getRight());
+    EXPECT_EQ (tabs.getBounds(), R (391, 45, 171, 28));
+
+    const std::vector<juce::Component*> always { &editor->waveDisplay, &editor->presetSelector, &editor->antiAliasing, &editor->bendRange,
+                                                 &tabs, &editor->descriptionLabel, &editor->updateButton, &editor->websiteButton, &editor->donateButton };
+    ASSERT_EQ (editor->mainPage.size(), 27u + 27u + 6u);
+
+    const auto showsModulation = [&] (bool modulation)
+    {
+        editor->mainPage.forEach ([modulation] (juce::Component* c) { EXPECT_EQ (c->isVisible(), ! modulation) << c->getName(); });
+        EXPECT_EQ (editor->modulationPage.isVisible(), modulation);
+        EXPECT_EQ (tabs.modulationTab.getToggleState(), modulation);
+        EXPECT_EQ (tabs.mainTab.getToggleState(), ! modulation);
+
+        for (auto* c : always)
+            EXPECT_TRUE (c->isVisible()) << c->getName();
+    };
+
+    showsModulation (false);
+
+    tabs.modulationTab.triggerClick();
+    runMessages (20);
+    showsModulation (true);
+
+    // Clicking the lit tab again leaves its page.
+    tabs.modulationTab.triggerClick();
+    runMessages (20);
+    showsModulation (true);
+
+    tabs.mainTab.triggerClick();
+    runMessages (20);
+    showsModulation (false);
+}
+
+// The modulation page spans the window above the help line and leaves the display uncovered:
+// the slots under it from the main page's first heading down, the LFO and MPE in the right
+// column where the envelope's and filter's headings are. No widget overlaps another.
+TEST_F (EditorTest, ModulationPageLiesUnderAndBesideTheDisplay)
+{
+    editor->pageTabs.setPage (PageTabs::Page::modulation, juce::sendNotificationSync);
+    auto& page = editor->modulationPage;
+    EXPECT_EQ (page.getBounds(), R (0, 0, 850, 618));
+
+    EXPECT_EQ (boundsIn (*editor, page.slotsHeading), editor->waveHeading.getBounds().withWidth (557));
+    EXPECT_EQ (boundsIn (*editor, page.lfoHeading), editor->envelopeHeading.getBounds());
+    EXPECT_EQ (boundsIn (*editor, *page.slots[0]), R (10, 314, 547, 28));
+    EXPECT_EQ (boundsIn (*editor, *page.slots[5]), R (10, 504, 547, 28));
+    EXPECT_EQ (boundsIn (*editor, *page.controlFor ("LFO Shape")), R (686, 48, 154, 28));
+    EXPECT_EQ (boundsIn (*editor, *page.captionFor ("LFO Shape")), R (577, 48, 99, 28));
+    EXPECT_EQ (boundsIn (*editor, page.mpeHeading).getY(), 216);
+
+    std::vector<juce::Component*> parts { &page.slotsHeading, &page.lfoHeading, &page.mpeHeading, &page.note };
+    for (const auto* row : modulationRows())
+    {
+        parts.push_back (page.controlFor (row->id));
+        if (auto* caption = page.captionFor (row->id))
+            parts.push_back (caption);
+    }
+    for (auto& slot : page.slots)
+        parts.push_back (&slot->number);
+
+    ASSERT_EQ (parts.size(), 4u + 24u + 6u + 6u);
+    const auto above = R (0, 0, 850, editor->descriptionLabel.getY());
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const auto bounds = boundsIn (*editor, *parts[i]);
+        SCOPED_TRACE (bounds.toString().toStdString());
+        EXPECT_FALSE (bounds.isEmpty());
+        EXPECT_TRUE (above.contains (bounds));
+        EXPECT_FALSE (bounds.intersects (editor->waveDisplay.getBounds()));
+
+        for (size_t k = i + 1; k < parts.size(); ++k)
+            EXPECT_FALSE (bounds.intersects (boundsIn (*editor, *parts[k]))) << boundsIn (*editor, *parts[k]).toString();
+    }
+
+    // Left to right in a slot: number, source, destination, amount.
+    const auto& slot = *page.slots[2];
+    EXPECT_LT (slot.number.getRight(), slot.source.getX());
+    EXPECT_LT (slot.source.getRight(), slot.destination.getX());
+    EXPECT_LT (slot.destination.getRight(), slot.amount.getX());
+    EXPECT_EQ (slot.number.getText(), "3");
+}
+
+// Each row of the modulation section has its widget on the page and none on the main page: a
+// list with the row's choices, a knob or slider with its unit, or a tick box. The help line
+// shows the row's text over the widget, over its parts and over its caption.
+TEST_F (EditorTest, EveryModulationRowHasItsWidgetAndHelp)
+{
+    auto& page = editor->modulationPage;
+    const auto rows = modulationRows();
+    ASSERT_EQ (rows.size(), 24u);
+    std::vector<juce::Component*> seen;
+
+    const auto helpOver = [this] (juce::Component& component)
+    {
+        editor->mouseEnter (eventFor (component));
+        const auto text = editor->descriptionLabel.getText();
+        editor->mouseExit (eventFor (component));
+        return text;
+    };
+
+    for (const auto* row : rows)
+    {
+        SCOPED_TRACE (std::string (row->id));
+        const auto help = HostParameters::textOf (row->help);
+        EXPECT_TRUE (help.isNotEmpty());
+
+        auto* widget = page.controlFor (row->id);
+        ASSERT_NE (widget, nullptr);
+        EXPECT_TRUE (page.isParentOf (widget));
+        EXPECT_EQ (std::count (seen.begin(), seen.end(), widget), 0);
+        seen.push_back (widget);
+        EXPECT_EQ (editor->controlFor (row->id), nullptr);
+
+        switch (row->kind)
+        {
+            case ParameterTable::Kind::choice:
+            {
+                auto* box = dynamic_cast<juce::ComboBox*> (widget);
+                ASSERT_NE (box, nullptr);
+                ASSERT_EQ ((size_t) box->getNumItems(), row->numChoices);
+                EXPECT_EQ (box->getItemText ((int) row->numChoices - 1), HostParameters::textOf (row->choices[row->numChoices - 1]));
+                break;
+            }
+            case ParameterTable::Kind::number:
+            {
+                auto* knob = dynamic_cast<juce::Slider*> (widget);
+                ASSERT_NE (knob, nullptr);
+                EXPECT_TRUE (knob->isRotary());
+                EXPECT_EQ (knob->getTextValueSuffix(), HostParameters::textOf (row->suffix));
+
+                // The amounts' 0 at the top of the arc, half way round.
+                if (row->start == -row->end)
+                {
+                    EXPECT_DOUBLE_EQ (knob->valueToProportionOfLength (0.0), 0.5);
+                }
+                break;
+            }
+            case ParameterTable::Kind::toggle:
+                EXPECT_NE (dynamic_cast<juce::ToggleButton*> (widget), nullptr);
+                break;
+        }
+
+        EXPECT_EQ (helpOver (*widget), help);
+
+        for (auto* part : widget->getChildren())
+            EXPECT_EQ (helpOver (*part), help);
+
+        if (auto* caption = page.captionFor (row->id))
+        {
+            EXPECT_EQ (helpOver (*caption), help);
+        }
+    }
+
+    EXPECT_EQ (helpOver (*page.controlFor ("Mod 4 Amount")), "Modulation 4 amount: how far the source moves the destination, and which way");
+    EXPECT_EQ (dynamic_cast<juce::Slider&> (*page.controlFor ("Mod 4 Amount")).getTextFromValue (-12.5), "-12.5 %");
+
+    juce::StringArray headingHelp;
+    for (auto* heading : { &page.slotsHeading, &page.lfoHeading, &page.mpeHeading })
+        headingHelp.addIfNotAlreadyThere (helpOver (*heading));
+    headingHelp.removeEmptyStrings();
+    EXPECT_EQ (headingHelp.size(), 3);
+}
+
+// Each widget of the page moves its parameter, and the host's moves show on the page.
+TEST_F (EditorTest, ModulationControlsAndParametersAgree)
+{
+    auto& page = editor->modulationPage;
+
+    for (const auto* row : modulationRows())
+    {
+        SCOPED_TRACE (std::string (row->id));
+        const auto id = HostParameters::idOf (*row);
+        auto* widget = page.controlFor (row->id);
+        ASSERT_NE (widget, nullptr);
+
+        // Away from the default: the last choice, the start of the range, the switch flipped;
+        // then the host takes it elsewhere.
+        const auto byPage = row->kind == ParameterTable::Kind::choice ? (float) row->numChoices - 1.0f
+                          : row->kind == ParameterTable::Kind::toggle ? 1.0f - row->defaultValue
+                                                                     : row->start;
+        const auto byHost = row->kind == ParameterTable::Kind::choice ? 1.0f
+                          : row->kind == ParameterTable::Kind::toggle ? row->defaultValue
+                                                                     : row->end;
+        ASSERT_NE (byPage, getParameter (processor, id));
+
+        const auto shown = [widget]
+        {
+            if (auto* box = dynamic_cast<juce::ComboBox*> (widget))
+                return (float) box->getSelectedItemIndex();
+            if (auto* slider = dynamic_cast<juce::Slider*> (widget))
+                return (float) slider->getValue();
+            return dynamic_cast<juce::Button&> (*widget).getToggleState() ? 1.0f : 0.0f;
+        };
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (widget))
+            box->setSelectedItemIndex ((int) byPage, juce::sendNotificationSync);
+        else if (auto* slider = dynamic_cast<juce::Slider*> (widget))
+            slider->setValue (byPage, juce::sendNotificationSync);
+        else
+            dynamic_cast<juce::Button&> (*widget).setToggleState (byPage != 0.0f, juce::sendNotificationSync);
+
+        EXPECT_FLOAT_EQ (getParameter (processor, id), byPage);
+
+        setParameter (processor, id, byHost);
+        runMessages (10);
+        EXPECT_FLOAT_EQ (getParameter (processor, id), byHost);
+        EXPECT_FLOAT_EQ (shown(), byHost);
+    }
+}
+
+// A slot from a source of each note's own to a potential does nothing: the page dims its knob,
+// whose help says why, and the note under the slots names it. Sources that are one for all
+// voices reach the potential, and a per-note source reaches any other destination.
+TEST_F (EditorTest, ASlotThatCannotReachThePotentialSaysWhy)
+{
+    struct Case
+    {
+        const char* source;
+        const char* destination;
+        bool lfoRetriggers;
+        bool explained;
+    };
+
+    const Case cases[] = {
+        { "Velocity", "Potential Amount 1", false, true },
+        { "Note", "Potential Amount 2", false, true },
+        { "Random", "Potential Amount 1", false, true },
+        { "Position", "Potential Amount 2", false, true },
+        { "Momentum", "Potential Amount 1", false, true },
+        { "LFO", "Potential Amount 2", true, true },
+        { "LFO", "Potential Amount 2", false, false },
+        { "Mod Wheel", "Potential Amount 1", true, false },
+        { "Pressure", "Potential Amount 2", false, false },
+        { "Slide", "Potential Amount 1", false, false },
+        { "Velocity", "Filter Frequency", false, false },
+        { "Momentum", "Wave Shift", false, false },
+        { "Off", "Potential Amount 1", false, false },
+    };
+
+    const auto indexIn = [] (const auto& names, const char* name)
+    {
+        return (float) (std::find (names.begin(), names.end(), name) - names.begin());
+    };
+
+    auto& page = editor->modulationPage;
+    auto& slot = *page.slots[2];
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.source) + " to " + c.destination + (c.lfoRetriggers ? ", retriggered" : ""));
+        setParameter (processor, "LFO Retrigger", c.lfoRetriggers ? 1.0f : 0.0f);
+        setParameter (processor, "Mod 3 Source", indexIn (ParameterTable::modulationSources, c.source));
+        setParameter (processor, "Mod 3 Destination", indexIn (ParameterTable::modulationDestinations, c.destination));
+        setParameter (processor, "Mod 3 Amount", 50.0f);
+        runMessages (10);
+
+        EXPECT_EQ (slot.amount.getAlpha() < 1.0f, c.explained);
+        EXPECT_EQ (page.note.isVisible(), c.explained);
+
+        editor->mouseEnter (eventFor (slot.amount));
+        EXPECT_EQ (editor->descriptionLabel.getText(),
+                   c.explained ? whyNotThePotential : "Modulation 3 amount: how far the source moves the destination, and which way");
+
+        if (c.explained)
+        {
+            EXPECT_EQ (page.note.getText(), "Modulation 3 does nothing. " + whyNotThePotential);
+        }
+
+        for (auto& other : page.slots)
+        {
+            if (other.get() != &slot)
+            {
+                EXPECT_EQ (other->amount.getAlpha(), 1.0f);
+            }
+        }
+    }
+
+    // An LFO slot to a potential stops reaching it when the LFO is switched to restart with each
+    // note on the page; the note names both slots.
+    setParameter (processor, "LFO Retrigger", 0.0f);
+    setParameter (processor, "Mod 3 Source", indexIn (ParameterTable::modulationSources, "Velocity"));
+    setParameter (processor, "Mod 3 Destination", indexIn (ParameterTable::modulationDestinations, "Potential Amount 1"));
+    setParameter (processor, "Mod 5 Source", indexIn (ParameterTable::modulationSources, "LFO"));
+    setParameter (processor, "Mod 5 Destination", indexIn (ParameterTable::modulationDestinations, "Potential Amount 2"));
+    runMessages (10);
+    EXPECT_EQ (page.note.getText(), "Modulation 3 does nothing. " + whyNotThePotential);
+    EXPECT_EQ (page.slots[4]->amount.getAlpha(), 1.0f);
+
+    dynamic_cast<juce::Button&> (*page.controlFor ("LFO Retrigger")).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (getParameter (processor, "LFO Retrigger"), 1.0f);
+    EXPECT_EQ (page.note.getText(), "Modulations 3 and 5 do nothing. " + whyNotThePotential);
+    EXPECT_LT (page.slots[4]->amount.getAlpha(), 1.0f);
+}
+
+// Where modulation moves a setting, its slider on the main page rings the value played: what the
+// matrix makes of the slider's value and the destination's sum for the shown voice. The timer
+// moves the ring as the sum moves, and takes it away when the sum is back at 0. Only the
+// modulated slider has one.
+TEST_F (EditorTest, ModulatedSlidersRingTheValuePlayed)
+{
+    using D = ModulationDestination;
+
+    struct Case
+    {
+        D destination;
+        const char* id;
+        float setting, sum;
+        double played;
+    };
+
+    const Case cases[] = {
+        { D::filterFrequency, "Filter Frequency", 1000.0f, 0.5f, 8000.0 },            // three octaves up
+        { D::simulationSpeed, "Simulated sec / Real sec", 42.0f, -0.25f, 21.0 },      // half as fast
+        { D::stereoize, "Stereoize", 20.0f, 0.3f, 50.0 },                             // percent
+        { D::waveShift, "Wave Shift", 0.2f, -0.5f, -0.3 },
+        { D::waveScale, "Wave Scale", -0.5f, 1.0f, 0.5 },
+        { D::potentialAmount1, "Potential Amount 1", 10.0f, 0.25f, 35.0 },
+        { D::potentialAmount2, "Potential Amount 2", -50.0f, -1.0f, -100.0 },         // held at the range's end
+    };
+
+    auto& sums = processor.voicePool.modulation.shownSums;
+
+    const auto ringed = [this] (const char* id) { return dynamic_cast<CustomSlider&> (slider (id)).getModulatedValue().has_value(); };
+    const auto pixelsIn = [] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        std::vector<juce::uint32> pixels;
+        for (auto y = (int) area.getY(); y < (int) area.getBottom(); ++y)
+            for (auto x = (int) area.getX(); x < (int) area.getRight(); ++x)
+                pixels.push_back (image.getPixelAt (x, y).getARGB());
+        return pixels;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto& s = dynamic_cast<CustomSlider&> (slider (c.id));
+        setParameter (processor, c.id, c.setting);
+        runMessages (50);
+        EXPECT_FALSE (s.getModulatedValue().has_value());
+        EXPECT_TRUE (s.getModulationRing().isEmpty());
+        const auto unmodulated = s.createComponentSnapshot (s.getLocalBounds());
+
+        sums[(size_t) c.destination] = c.sum;
+        runMessages (100);
+
+        ASSERT_TRUE (s.getModulatedValue().has_value());
+        EXPECT_NEAR (*s.getModulatedValue(), c.played, 1.0e-4 * std::max (1.0, std::abs (c.played)));
+
+        // Drawn where the played value lies on the track.
+        const auto ring = s.getModulationRing();
+        EXPECT_FALSE (ring.isEmpty());
+        EXPECT_NEAR (ring.getCentreX(), s.getPositionOfValue (c.played), 0.01);
+        EXPECT_NE (pixelsIn (s.createComponentSnapshot (s.getLocalBounds()), ring), pixelsIn (unmodulated, ring));
+
+        for (const auto& other : cases)
+        {
+            if (other.destination != c.destination)
+            {
+                EXPECT_FALSE (ringed (other.id)) << other.id;
+            }
+        }
+
+        EXPECT_FALSE (ringed ("Filter Resonance"));
+
+        sums[(size_t) c.destination] = 0.0f;
+        runMessages (100);
+        EXPECT_FALSE (s.getModulatedValue().has_value());
+        EXPECT_TRUE (s.getModulationRing().isEmpty());
+        EXPECT_EQ (pixelsIn (s.createComponentSnapshot (s.getLocalBounds()), ring), pixelsIn (unmodulated, ring));
+    }
+
+    // A ring follows its slider's value.
+    setParameter (processor, "Filter Frequency", 500.0f);
+    sums[(size_t) D::filterFrequency] = -1.0f / 6.0f;
+    editor->modulationMarkers->refresh();
+    EXPECT_NEAR (*dynamic_cast<CustomSlider&> (slider ("Filter Frequency")).getModulatedValue(), 250.0, 1.0e-3);
+    setParameter (processor, "Filter Frequency", 4000.0f);
+    editor->modulationMarkers->refresh();
+    EXPECT_NEAR (*dynamic_cast<CustomSlider&> (slider ("Filter Frequency")).getModulatedValue(), 2000.0, 1.0e-2);
+}
+
+//==============================================================================
 TEST_F (EditorTest, ScreenshotWithANoteSounding)
 {
     setParameter (processor, "Potential Amount 1", 0.3f);
     playBlocks ({ juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) }, 60);
 
-    auto window = std::make_unique<juce::DocumentWindow> ("Vornelo", juce::Colours::black, 0);
-    window->setUsingNativeTitleBar (true);
-    window->setContentNonOwned (editor.get(), true);
-    window->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // The display asks for the voice's wave; the next block hands it over.
+    editor->waveDisplay.chooseWave();
+    playBlocks ({}, 1);
 
-    // The window manager may still be placing the new window and hand it a size of its own for a
-    // moment; the editor keeps asking for its own until it has it.
-    for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != 850; ++attempt)
-    {
-        window->setContentComponentSize (850, 650);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
-
-    const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
-    const auto file = juce::File (VORNELO_TEST_OUTPUT_DIR).getChildFile ("editor-screenshot.png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, stream));
+    const auto shot = screenshotInAWindow ("editor-screenshot.png");
     EXPECT_EQ (shot.getWidth(), 850);
     EXPECT_EQ (shot.getHeight(), 650);
+}
 
-    window->clearContentComponent();
+// The modulation page with an LFO on the filter, the mod wheel on a potential and each note's
+// velocity on the other, which the page explains.
+TEST_F (EditorTest, ScreenshotOfTheModulationPage)
+{
+    for (const auto& [id, value] : { std::pair { "Mod 1 Source", 6.0f }, std::pair { "Mod 1 Destination", 3.0f }, std::pair { "Mod 1 Amount", 40.0f },
+                                     std::pair { "Mod 2 Source", 3.0f }, std::pair { "Mod 2 Destination", 8.0f }, std::pair { "Mod 2 Amount", 25.0f },
+                                     std::pair { "Mod 3 Source", 1.0f }, std::pair { "Mod 3 Destination", 9.0f }, std::pair { "Mod 3 Amount", -60.0f } })
+        setParameter (processor, id, value);
+
+    playBlocks ({ juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) }, 60);
+    editor->waveDisplay.chooseWave();
+    playBlocks ({}, 1);
+    editor->pageTabs.modulationTab.triggerClick();
+
+    const auto shot = screenshotInAWindow ("editor-modulation-screenshot.png");
+    EXPECT_EQ (shot.getWidth(), 850);
+    EXPECT_EQ (shot.getHeight(), 650);
+    EXPECT_TRUE (editor->modulationPage.isVisible());
+    EXPECT_TRUE (editor->modulationPage.note.isVisible());
+    EXPECT_FALSE (editor->waveHeading.isVisible());
 }
 
 namespace

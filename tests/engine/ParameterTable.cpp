@@ -68,8 +68,8 @@ TEST (ParameterTable, CaptionedRowsInTheEditorsOrder)
     }
 }
 
-// The rows without a caption: the wave display's top bar, left to right, and the two the
-// editor does not show.
+// The rows without a caption: the wave display's top bar, left to right, the modulation page's
+// (see ModulationRowsAreAppendedInOrder), and the two the editor does not show.
 TEST (ParameterTable, RowsWithoutACaption)
 {
     using S = ParameterTable::Section;
@@ -125,7 +125,8 @@ TEST (ParameterTable, IndexOfFindsEachRow)
 
 // The modulation's rows come after the first 31, in this order and with these names: a host
 // addresses parameters by their place, so the rows of earlier versions keep theirs. Each is new
-// in version 2 and restores its default (no modulation, MPE off) from an older state.
+// in version 2 and restores its default (no modulation, MPE off) from an older state. The editor
+// shows them on its modulation page in the same order, without a caption on the main page.
 TEST (ParameterTable, ModulationRowsAreAppendedInOrder)
 {
     struct Expected
@@ -168,6 +169,10 @@ TEST (ParameterTable, ModulationRowsAreAppendedInOrder)
         EXPECT_EQ (row.defaultValue, e.defaultValue);
         EXPECT_EQ (row.versionHint, 2);
         EXPECT_TRUE (std::isnan (row.unsavedValue));
+        EXPECT_EQ (row.section, ParameterTable::Section::modulation);
+        EXPECT_EQ (row.position, (int) i);
+        EXPECT_FALSE (row.isCaptioned());
+        EXPECT_FALSE (row.help.empty());
     }
 
     const auto sources = ParameterTable::rows[ParameterTable::indexOf ("Mod 1 Source")];
