@@ -250,14 +250,42 @@ void VoicePool::noteOff (int note, int channel)
 
 void VoicePool::noteOffKey (int key)
 {
-    stolenNotes.eraseItem (key);
+    // A note is released by its own number and channel. Where none sounds so, the channels' roles
+    // changed while it sounded (MPE switched, or its zones configured anew): a note-off on a
+    // channel of its own then finds the note started for every channel alike, and one for every
+    // channel alike finds the note on whichever channel it started.
+    const auto note = noteOfKey (key);
+    const auto channelOwn = channelOfKey (key) != 0;
+    auto sounds = false;
+
+    for (size_t i = 0; i < activeVoices.size() && ! sounds; ++i)
+        sounds = keyOf (*activeVoices[i]) == key;
+
+    for (size_t i = 0; i < stolenNotes.size() && ! sounds; ++i)
+        sounds = stolenNotes[i] == key;
+
+    const auto matches = [key, note, channelOwn, sounds] (int other) noexcept
+    {
+        if (sounds || other == key)
+            return other == key;
+
+        return channelOwn ? other == keyOf (note, 0) : noteOfKey (other) == note;
+    };
+
+    for (size_t i = 0; i < stolenNotes.size();)
+    {
+        if (matches (stolenNotes[i]))
+            stolenNotes.eraseAt (i);
+        else
+            ++i;
+    }
 
     // A voice moved to the end is met again but no longer plays the note.
     for (size_t i = 0; i < activeVoices.size();)
     {
         auto* voice = activeVoices[i];
 
-        if (keyOf (*voice) != key)
+        if (! matches (keyOf (*voice)))
         {
             ++i;
             continue;

@@ -351,7 +351,10 @@ void VorneloAudioProcessor::followMpe()
 {
     // Switched on or off, or a state loaded: the zones and every note's own bend start afresh,
     // so that nothing from before bends a note after.
-    if (snapshot.mpe != mpeOn || mpeResetPending.exchange (false))
+    // Both are looked at: a reset asked for and a switch in the same block are one reset.
+    const auto resetAsked = mpeResetPending.exchange (false);
+
+    if (snapshot.mpe != mpeOn || resetAsked)
     {
         mpe.reset();
         voicePool.clearNoteBends();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -202,4 +204,70 @@ TEST (Mpe, NonsenseIsIgnored)
     mpe.play ({ bend (7, 16383) });
     EXPECT_FLOAT_EQ (mpe.bendOf (67, 0), wholeTone);
     EXPECT_FALSE (mpe.voiceOf (60, 3).isSilent());
+}
+
+// A note is released by its own note-off even where the channels' roles changed while it
+// sounded: its zone shrank, MPE went off or on, an outside channel became a member. No note
+// sticks.
+TEST (Mpe, ANoteOffFindsItsNoteAfterTheRolesChanged)
+{
+    struct Case
+    {
+        const char* what;
+        bool mpeAtStart;
+        std::vector<juce::MidiMessage> before;       // with the note-on, in one block
+        std::function<void (Instrument&)> between;
+        int channel;
+    };
+
+    const auto configure = [] (int members) { return [members] (Instrument& i) { i.play ({ cc (1, 101, 0), cc (1, 100, 6), cc (1, 6, members) }); }; };
+    const auto switchMpe = [] (float on) { return [on] (Instrument& i) { setParameter (i.processor, "MPE", on); i.play ({}); }; };
+
+    const std::vector<Case> cases = {
+        { "the zone shrank", true, {}, configure (3), 16 },
+        { "MPE went off", true, {}, switchMpe (0.0f), 3 },
+        { "MPE went on", false, {}, switchMpe (1.0f), 3 },
+        { "an outside channel became a member", true, { cc (1, 101, 0), cc (1, 100, 6), cc (1, 6, 3) }, configure (15), 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Instrument mpe ({ { "MPE", c.mpeAtStart ? 1.0f : 0.0f } });
+        auto block = c.before;
+        block.push_back (on (c.channel, 60));
+        juce::MidiBuffer midi;
+        for (const auto& m : block)
+            midi.addEvent (m, 0);
+        juce::AudioBuffer<float> buffer (2, 64);
+        mpe.processor.processBlock (buffer, midi);
+
+        const auto sounding = [&mpe]
+        {
+            auto count = 0;
+            for (size_t i = 0; i < VoicePool::maximumVoices; ++i)
+                count += mpe.processor.voicePool.voices[i].envelopeStage() == Attack || mpe.processor.voicePool.voices[i].envelopeStage() == Decay
+                              || mpe.processor.voicePool.voices[i].envelopeStage() == Sustain ? 1 : 0;
+            return count;
+        };
+
+        ASSERT_EQ (sounding(), 1) << c.what;
+        c.between (mpe);
+        mpe.play ({ juce::MidiMessage::noteOff (c.channel, 60) });
+        EXPECT_EQ (sounding(), 0) << c.what;
+    }
+}
+
+// MPE switched on in the block that also takes a pending reset (after preparing, or a loaded
+// state) resets once: a configuration message in that block stays.
+TEST (Mpe, AConfigurationInTheFirstBlockStays)
+{
+    Instrument mpe ({ { "MPE", 0.0f } });
+    const auto state = stateOf (mpe.processor);
+    mpe.processor.setStateInformation (state.getData(), (int) state.getSize());
+    setParameter (mpe.processor, "MPE", 1.0f);
+
+    mpe.play ({ cc (1, 101, 0), cc (1, 100, 6), cc (1, 6, 3) });
+    EXPECT_EQ (mpe.processor.mpe.roleOf (5), Role::outside);
+    mpe.play ({});
+    EXPECT_EQ (mpe.processor.mpe.roleOf (5), Role::outside) << "not reset a block later";
 }
