@@ -18,8 +18,10 @@ while IFS=$'\t' read -r _ name _; do
     grep -q "^[[:space:]]*$name$" <<< "$(sed -n '/Presets:/,/^$/p' <<< "$info")" || { echo "lv2info lists no preset '$name'"; exit 1; }
 done < <(grep -v '^#' "$bank")
 
+# The parameter table's rows: the first 31, then six modulation slots of three, the LFO's four and
+# MPE's two.
 parameters=$(grep -c "a lv2:Parameter" "$bundle/dsp.ttl")
-[ "$parameters" -eq 31 ] || { echo "expected 31 parameters, found $parameters"; exit 1; }
+[ "$parameters" -eq 55 ] || { echo "expected 55 parameters, found $parameters"; exit 1; }
 
 report=$(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl 2>&1) || true
 
