@@ -88,20 +88,22 @@ add_test (NAME Install.LoadsFromATemporaryPrefix
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 
-# The editor needs an X display: every test runs under a virtual one.
+# The editor needs an X display: every test runs under a virtual one. The tests on a display take
+# turns (RESOURCE_LOCK display): two virtual displays started at the same moment may pick the same
+# server number, and one test then loses its display to the other's end.
 add_executable (vornelo_editor_tests tests/support/main.cpp tests/editor/PluginEditor.cpp)
 target_link_libraries (vornelo_editor_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 set_target_properties (vornelo_editor_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
-gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit RESOURCE_LOCK display)
 
 # What strict plug-in validators check, with the editor on a virtual display.
 add_executable (vornelo_validator_tests tests/support/main.cpp tests/system/Validator.cpp)
 target_link_libraries (vornelo_validator_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 set_target_properties (vornelo_validator_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
-gtest_discover_tests (vornelo_validator_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS validator)
+gtest_discover_tests (vornelo_validator_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS validator RESOURCE_LOCK display)
 
 # Many threads at once, as hosts drive a plug-in; the test command also runs it under
 # ThreadSanitizer (build-tsan).
@@ -109,7 +111,7 @@ add_executable (vornelo_stress_tests tests/support/main.cpp tests/system/ThreadS
 target_link_libraries (vornelo_stress_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
 set_target_properties (vornelo_stress_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
-gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress)
+gtest_discover_tests (vornelo_stress_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS stress RESOURCE_LOCK display)
 
 # The triple buffer's hand-over between two threads, alone: the test command runs it under
 # ThreadSanitizer (build-tsan) with the thread-stress test.
@@ -121,6 +123,7 @@ gtest_discover_tests (vornelo_handover_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "H
 add_test (NAME Standalone.OpensItsWindow
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh"
                   bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
+set_tests_properties (Standalone.OpensItsWindow PROPERTIES RESOURCE_LOCK display)
 
 # The audio thread's real-time safety: counts heap calls, locks, waits and sleeps with the C
 # library's own functions replaced, so it stays out of the sanitizer builds (they replace them
