@@ -414,11 +414,22 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
 
     if (! modulation.movesVoices())
     {
+        // The last slot that moved the voices was emptied: they play their settings again.
+        if (voicesModulated)
+        {
+            for (size_t i = 0; i < everyVoice.size(); ++i)
+                everyVoice[i]->setModulation ({});
+
+            voicesModulated = false;
+        }
+
         renderSettings (buffer, start, end, gainGlideSamples);
         modulation.advance (end - start);
         modulation.publishShown (-1);
         return;
     }
+
+    voicesModulated = true;
 
     // Modulated, the voices render in the modulation's control runs, each with what it worked
     // out at the run's start.

@@ -237,6 +237,9 @@ private:
 
     LaneBuffers lanes;
 
+    // Whether the voices may hold modulation from a slot that has been emptied since.
+    bool voicesModulated = false;
+
     // A voice's span at a modulated level, before the level is applied (at most a control run).
     std::array<float, Modulation::controlRun> levelLeft {}, levelRight {};
 

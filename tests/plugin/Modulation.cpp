@@ -431,3 +431,42 @@ TEST (Modulation, TheLfoRunsOnWhileTheInstanceSleeps)
     EXPECT_GT (peakOf (awake, 250 * 441), 1.0e-3f);
     EXPECT_TRUE (identical (asleep, awake));
 }
+
+// Emptying the last slot that moved the voices leaves nothing behind: a note held through it
+// plays its settings again, as a note that was never modulated does.
+TEST (Modulation, EmptyingTheSlotsLeavesNothingBehind)
+{
+    const auto render = [] (bool modulatedFirst)
+    {
+        VorneloAudioProcessor processor;
+        setParameter (processor, "Schroedinger", 0.0f);
+        if (modulatedFirst)
+        {
+            route (processor, 1, ModulationSource::velocity, ModulationDestination::pitch, 50.0f);
+            route (processor, 2, ModulationSource::velocity, ModulationDestination::filterFrequency, -50.0f);
+            route (processor, 3, ModulationSource::velocity, ModulationDestination::stereoize, 50.0f);
+        }
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (44100.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512), last (2, 512);
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 127), 0);
+            if (b == 10)
+                for (int slot = 1; slot <= 3; ++slot)
+                    setParameter (processor, "Mod " + std::to_string (slot) + " Amount", 0.0f);
+            processor.processBlock (buffer, midi);
+        }
+
+        return std::make_pair (measuredFrequency (buffer.getReadPointer (0), 512, 44100.0), processor.voicePool.voices[0].getReadHead().bend);
+    };
+
+    const auto [frequency, bend] = render (true);
+    const auto [plainFrequency, plainBend] = render (false);
+    EXPECT_EQ (bend, plainBend);
+    EXPECT_EQ (bend, 1.0f);
+    EXPECT_NEAR (frequency, plainFrequency, 1.0e-2 * plainFrequency);
+}
