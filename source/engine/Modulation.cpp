@@ -52,8 +52,6 @@ void Modulation::beginBlock (const Snapshot& snapshot, const Transport& transpor
     for (size_t d = 0; d < numModulationDestinations; ++d)
         routes[d] = matrix.routesTo ((ModulationDestination) d);
 
-    routesLevel = routes[(size_t) ModulationDestination::level];
-
     const auto cyclesPerSecond = Lfo::cyclesPerSecond (snapshot.lfoRate, snapshot.lfoSync, transport.beatsPerMinute);
     lfoCyclesPerSample = cyclesPerSecond / (double) sampleRate;
 
@@ -68,6 +66,10 @@ void Modulation::beginBlock (const Snapshot& snapshot, const Transport& transpor
         else
             lfo.lockTo (transport.seconds * cyclesPerSecond);
     }
+
+    // While no slot moves a voice, nothing is evaluated: the editor's values are the block's.
+    if (! movesVoices())
+        publishShown (-1);
 }
 
 void Modulation::setModWheelCoarse (int value) noexcept
@@ -105,33 +107,26 @@ void Modulation::setSlide (float value) noexcept
     slide.set (value);
 }
 
+void Modulation::Gliding::takeOwn (float newTarget, bool& own, const Gliding& shared) noexcept
+{
+    // A note's first value of its own glides from the channel's, where it was heard from.
+    if (! own)
+        value = shared.value;
+
+    target = newTarget;
+    own = true;
+}
+
 void Modulation::setNotePressure (size_t v, float value) noexcept
 {
-    if (v >= maximumVoices)
-        return;
-
-    auto& state = voices[v];
-
-    // A note's first pressure of its own starts from the channel's, where it was heard from.
-    if (! state.ownPressure)
-        state.pressure.value = channelPressure.value;
-
-    state.pressure.set (value);
-    state.ownPressure = true;
+    if (v < maximumVoices)
+        voices[v].pressure.takeOwn (value, voices[v].ownPressure, channelPressure);
 }
 
 void Modulation::setNoteSlide (size_t v, float value) noexcept
 {
-    if (v >= maximumVoices)
-        return;
-
-    auto& state = voices[v];
-
-    if (! state.ownSlide)
-        state.slide.value = slide.value;
-
-    state.slide.set (value);
-    state.ownSlide = true;
+    if (v < maximumVoices)
+        voices[v].slide.takeOwn (value, voices[v].ownSlide, slide);
 }
 
 void Modulation::setWaveMeasures (size_t v, float position, float momentum) noexcept
@@ -268,7 +263,7 @@ void Modulation::apply (VoiceState& state, const Snapshot& snapshot) noexcept
     applied.filterHighest = filterRow.end;
 
     if (applied.filterFrequency && moved (ModulationDestination::filterFrequency))
-        applied.filterRatio = std::exp2 (6.0f * sums[(size_t) ModulationDestination::filterFrequency]);
+        applied.filterRatio = ModulationMatrix::filterRatio (sums[(size_t) ModulationDestination::filterFrequency]);
 
     applied.stereoize = routes[(size_t) ModulationDestination::stereoize];
     applied.stereoizeOffset = sums[(size_t) ModulationDestination::stereoize];

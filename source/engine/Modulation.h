@@ -145,7 +145,7 @@ public:
     float levelAt (size_t v, int k) const noexcept { return voices[v].levelFrom + (float) k * voices[v].levelStep; }
 
     /** Whether the voices' level is modulated. */
-    bool movesLevel() const noexcept { return routesLevel; }
+    bool movesLevel() const noexcept { return routes[(size_t) ModulationDestination::level]; }
 
     /** The global sources' sums for the potentials' amounts (Snapshot::potentialModulation). */
     std::array<float, 2> potentialSums() const noexcept;
@@ -175,6 +175,11 @@ private:
         float target = 0.0f, value = 0.0f;
 
         void set (float newTarget) noexcept { target = newTarget; }
+
+        /** A note's own value from now on, in place of `shared` (the channel's) where `own` was
+            not set yet.
+        */
+        void takeOwn (float newTarget, bool& own, const Gliding& shared) noexcept;
         void snap() noexcept { value = target; }
 
         /** Moves `share` of the way; within a millionth it lands. */
@@ -211,7 +216,6 @@ private:
     double lfoCyclesPerSample = 0.0;
     bool lfoRetrigger = false;
     std::array<bool, numModulationDestinations> routes {};
-    bool routesLevel = false;
     float smoothing = 1.0f;               // share of the way a destination moves in a run
 
     Gliding modWheel, channelPressure, slide;

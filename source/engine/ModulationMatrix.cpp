@@ -55,9 +55,14 @@ float ModulationMatrix::levelGain (float sum) noexcept
     return std::pow (10.0f, 24.0f * sum / 20.0f);
 }
 
+float ModulationMatrix::filterRatio (float sum) noexcept
+{
+    return std::exp2 (6.0f * sum);
+}
+
 float ModulationMatrix::filterFrequency (float setting, float sum) noexcept
 {
-    return within (rowOf ("Filter Frequency"), setting * std::exp2 (6.0f * sum));
+    return within (rowOf ("Filter Frequency"), setting * filterRatio (sum));
 }
 
 float ModulationMatrix::simulationSpeed (float setting, float sum) noexcept

@@ -102,6 +102,9 @@ struct ModulationMatrix
     /** Level: +24 dB a unit, as a gain. */
     static float levelGain (float sum) noexcept;
 
+    /** The filter frequency's ratio: 6 octaves a unit. */
+    static float filterRatio (float sum) noexcept;
+
     /** Filter frequency (Hz): +6 octaves a unit. */
     static float filterFrequency (float setting, float sum) noexcept;
 

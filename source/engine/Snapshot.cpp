@@ -2,6 +2,7 @@
 
 #include "physics/GridTransform.h"
 #include "physics/InitialShapes.h"
+#include "voice/StereoPlacement.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -184,7 +185,7 @@ void Snapshot::update (const HostValues& values, float sampleRate)
         {
             const auto shape = std::tanh (((float) n * 0.0078125f - 0.5f) * 6.2831855f) + 1.0f;
             stereoShape[n] = shape;
-            stereoGains[n] = 1.0f + (-0.5f * stereoize) * shape;
+            stereoGains[n] = StereoPlacement::gainFor (stereoize, shape);
         }
 
         builtStereoGainsFrom = stereoize;

@@ -195,31 +195,37 @@ void VoicePool::startNoteOn (Voice& voice, int note, int velocity, int channel, 
 }
 
 template <typename Visit>
-void VoicePool::forVoicesOf (int key, Visit&& visit)
+void VoicePool::forVoicesOnChannel (int channel, Visit&& visit)
 {
     for (size_t i = 0; i < activeVoices.size(); ++i)
-        if (key < 0 ? activeVoices[i]->playingChannel() == -key : keyOf (*activeVoices[i]) == key)
+        if (activeVoices[i]->playingChannel() == channel)
             visit (*activeVoices[i]);
 }
 
 void VoicePool::setNotePressure (int note, int value, int channel)
 {
-    forVoicesOf (keyOf (note, channel), [this, value] (Voice& voice) { modulation.setNotePressure (indexOf (voice), (float) juce::jlimit (0, 127, value) / 127.0f); });
+    const auto pressure = (float) juce::jlimit (0, 127, value) / 127.0f;
+
+    forVoicesOnChannel (channel, [this, note, pressure] (Voice& voice)
+    {
+        if (voice.playingNote() == note)
+            modulation.setNotePressure (indexOf (voice), pressure);
+    });
 }
 
 void VoicePool::setChannelBend (int channel, float ratio)
 {
-    forVoicesOf (-channel, [ratio] (Voice& voice) { voice.setNoteBend (ratio); });
+    forVoicesOnChannel (channel, [ratio] (Voice& voice) { voice.setNoteBend (ratio); });
 }
 
 void VoicePool::setChannelPressure (int channel, float value)
 {
-    forVoicesOf (-channel, [this, value] (Voice& voice) { modulation.setNotePressure (indexOf (voice), value); });
+    forVoicesOnChannel (channel, [this, value] (Voice& voice) { modulation.setNotePressure (indexOf (voice), value); });
 }
 
 void VoicePool::setChannelSlide (int channel, float value)
 {
-    forVoicesOf (-channel, [this, value] (Voice& voice) { modulation.setNoteSlide (indexOf (voice), value); });
+    forVoicesOnChannel (channel, [this, value] (Voice& voice) { modulation.setNoteSlide (indexOf (voice), value); });
 }
 
 void VoicePool::clearNoteBends() noexcept
@@ -425,7 +431,6 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
 
         renderSettings (buffer, start, end, gainGlideSamples);
         modulation.advance (end - start);
-        modulation.publishShown (-1);
         return;
     }
 
@@ -485,15 +490,21 @@ void VoicePool::addVoice (Voice& voice, float* left, float* right, int start, in
     std::fill (levelLeft.begin(), levelLeft.begin() + length, 0.0f);
     std::fill (levelRight.begin(), levelRight.begin() + length, 0.0f);
     render (levelLeft.data(), levelRight.data(), 0, length);
+    applyLevel (voice, levelLeft.data(), levelRight.data(), length);
+    juce::FloatVectorOperations::add (left + start, levelLeft.data(), length);
+    juce::FloatVectorOperations::add (right + start, levelRight.data(), length);
+}
 
+void VoicePool::applyLevel (const Voice& voice, float* left, float* right, int length) const noexcept
+{
     const auto v = indexOf (voice);
     const auto first = modulation.samplesIntoControl();
 
     for (int i = 0; i < length; ++i)
     {
         const auto level = modulation.levelAt (v, first + i);
-        left[start + i] += levelLeft[(size_t) i] * level;
-        right[start + i] += levelRight[(size_t) i] * level;
+        left[i] *= level;
+        right[i] *= level;
     }
 }
 
@@ -580,17 +591,7 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
 
                 // A modulated level scales the placed output sample by sample.
                 if (pool->modulation.movesLevel())
-                {
-                    const auto index = pool->indexOf (*voices[(size_t) v]);
-                    const auto first = pool->modulation.samplesIntoControl();
-
-                    for (int i = 0; i < length; ++i)
-                    {
-                        const auto level = pool->modulation.levelAt (index, first + i);
-                        l.gainLeft[(size_t) v][(size_t) i] *= level;
-                        l.gainRight[(size_t) v][(size_t) i] *= level;
-                    }
-                }
+                    pool->applyLevel (*voices[(size_t) v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), length);
 
                 FilterLanes::place (signals[v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), left + start, right + start, length);
                 voices[(size_t) v]->filterRan();

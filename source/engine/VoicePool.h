@@ -203,11 +203,14 @@ private:
     static int noteOfKey (int key) noexcept { return ((key % 256) + 256) % 256; }
     static int channelOfKey (int key) noexcept { return (key - noteOfKey (key)) / 256; }
 
-    /** Visits the sounding voices of the note `key`, or with a negative key every one on
-        channel -key.
-    */
+    /** Visits the sounding voices of notes on `channel` (0: notes for every channel alike). */
     template <typename Visit>
-    void forVoicesOf (int key, Visit&& visit);
+    void forVoicesOnChannel (int channel, Visit&& visit);
+
+    /** Scales `length` samples of a voice's two channels by its modulated level, from the
+        current point of the control run on.
+    */
+    void applyLevel (const Voice& voice, float* left, float* right, int length) const noexcept;
 
     /** Renders `voice` through `render (left, right, start, end)` into the channels, scaled by its
         modulated level where the level moves.

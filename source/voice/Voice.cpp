@@ -2,8 +2,6 @@
 
 #include "voice/BandLimitedRuns.h"
 
-#include "physics/WaveMeasures.h"
-
 #include "common/FaultCounter.h"
 #include "common/Vectorised.h"
 
@@ -124,7 +122,7 @@ const float* Voice::stereoGainsFor (const VoiceSettings& p) noexcept
     if (! (amount == modulatedGainsFor))
     {
         for (size_t n = 0; n < modulatedStereoGains.size(); ++n)
-            modulatedStereoGains[n] = 1.0f + (-0.5f * amount) * p.stereoShape[n];
+            modulatedStereoGains[n] = StereoPlacement::gainFor (amount, p.stereoShape[n]);
 
         modulatedGainsFor = amount;
     }
@@ -141,9 +139,7 @@ void Voice::requestWaveMeasures() noexcept
         return;
     }
 
-    const auto& values = wave.currentWave (bandLimited.segmentSteps);
-    const auto measured = WaveMeasures::of (values.data(), wave.isInMomentumSpace());
-    measures = { measured.position, measured.momentum };
+    measures = WaveMeasures::of (wave.currentWave (bandLimited.segmentSteps).data(), wave.isInMomentumSpace());
 }
 
 void Voice::noteOn (int noteNumber, int velocity, int midiChannel)
@@ -645,8 +641,7 @@ void Voice::startBandLimitedSegment (bool fromScratch) noexcept
 
     if (measuresWanted)
     {
-        const auto measured = WaveMeasures::of (reinterpret_cast<const std::complex<float>*> (values), wave.isInMomentumSpace());
-        measures = { measured.position, measured.momentum };
+        measures = WaveMeasures::of (reinterpret_cast<const std::complex<float>*> (values), wave.isInMomentumSpace());
         measuresWanted = false;
     }
 

@@ -12,6 +12,7 @@
 #include "voice/StereoPlacement.h"
 #include "voice/VoiceModulation.h"
 #include "voice/VoiceSettings.h"
+#include "physics/WaveMeasures.h"
 #include "common/RelaxedAtomic.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -272,10 +273,7 @@ private:
     float modulatedGainsFor = -1.0f;
 
     // The wave's expected position and momentum, and whether the next segment should take them.
-    struct WaveMeasured
-    {
-        float position = 0.0f, momentum = 0.0f;
-    } measures;
+    WaveMeasures::Measures measures;
     bool measuresWanted = false;
 
     /** Samples rendered in one pass of each stage. */
