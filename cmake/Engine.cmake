@@ -43,6 +43,7 @@ add_library (vornelo_engine STATIC
     source/voice/SampleType.cpp
     source/voice/SimulatedWave.cpp
     source/voice/Voice.cpp
+    source/voice/VoiceLanes.cpp
     source/engine/Lfo.cpp
     source/engine/MasterBus.cpp
     source/engine/Modulation.cpp

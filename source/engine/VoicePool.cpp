@@ -574,27 +574,44 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
             if (count == 0)
                 return;
 
+            FilterInput inputs[FilterLanes::width];
+            bool sounded[FilterLanes::width];
+
+            for (int v = 0; v < count; ++v)
+                inputs[v] = input (v);
+
+            Voice::renderToFilter (voices.data(), inputs, sounded, count, start, start + length);
+
+            // The voices that sounded, in order, and the lanes their spans are in.
             LowPassFilter* filters[FilterLanes::width];
             float* signals[FilterLanes::width];
+            int laneOf[FilterLanes::width];
+            auto filtered = 0;
+            auto& l = pool->lanes;
 
             for (int v = 0; v < count; ++v)
             {
-                filters[v] = &voices[(size_t) v]->filter();
-                signals[v] = pool->lanes.samples[(size_t) v].data();
+                if (! sounded[v])
+                    continue;
+
+                filters[filtered] = &voices[(size_t) v]->filter();
+                signals[filtered] = l.samples[(size_t) v].data();
+                laneOf[filtered++] = v;
             }
 
-            FilterLanes::run (filters, signals, signals, count, length);
+            if (filtered > 0)
+                FilterLanes::run (filters, signals, signals, filtered, length);
 
-            for (int v = 0; v < count; ++v)
+            for (int k = 0; k < filtered; ++k)
             {
-                auto& l = pool->lanes;
+                const auto v = (size_t) laneOf[k];
 
                 // A modulated level scales the placed output sample by sample.
                 if (pool->modulation.movesLevel())
-                    pool->applyLevel (*voices[(size_t) v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), length);
+                    pool->applyLevel (*voices[v], l.gainLeft[v].data(), l.gainRight[v].data(), length);
 
-                FilterLanes::place (signals[v], l.gainLeft[(size_t) v].data(), l.gainRight[(size_t) v].data(), left + start, right + start, length);
-                voices[(size_t) v]->filterRan();
+                FilterLanes::place (signals[k], l.gainLeft[v].data(), l.gainRight[v].data(), left + start, right + start, length);
+                voices[v]->filterRan();
             }
 
             count = 0;
@@ -614,7 +631,7 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
         {
             auto& voice = *everyVoice[i];
 
-            if (voice.isSilent() || ! voice.renderToFilter (group.input (group.count), group.start, group.start + group.length))
+            if (voice.isSilent())
                 continue;
 
             group.voices[(size_t) group.count++] = &voice;

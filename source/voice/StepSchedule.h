@@ -80,6 +80,39 @@ public:
         several = SeveralASample (samplesPerStep);
     }
 
+    /** How many of the next calls of next (samplesPerStep, simulating) are sure to return no
+        step and to change nothing but the count, so that a caller may take them in one go with
+        skip(): 0 where the next call restarts the count or may step (and always at several
+        steps a sample).
+    */
+    int quietSamples (double samplesPerStep, bool simulating) noexcept
+    {
+        if (! (samplesPerStep == setting))
+            return 0;
+
+        if (! simulating)
+            return std::numeric_limits<int>::max();
+
+        if (samplesPerStep < 1.0)
+            return 0;
+
+        // As next() would set it on its first call.
+        if (untilStep < 0)
+        {
+            untilStep = samplesUntilStep (carry, samplesPerStep);
+            elapsed = 0;
+        }
+
+        return untilStep - elapsed - 1;
+    }
+
+    /** Counts `samples` calls of next that quietSamples promised would return no step. */
+    void skip (int samples, bool simulating) noexcept
+    {
+        if (simulating)
+            elapsed += samples;
+    }
+
     /** Folds the samples counted since the last step into the carry, as at the end of a run of
         samples. The counts that follow are the same either way.
     */

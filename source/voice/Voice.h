@@ -118,6 +118,14 @@ public:
     */
     bool renderToFilter (const FilterInput& into, int start, int end);
 
+    /** renderToFilter for up to FilterLanes::width voices at once: voices[v] into into[v], and
+        sounded[v] whether it rendered (false where it is silent). Voices in stepping form without
+        anti-aliasing at a steady pitch render side by side, one to a lane of a register, sharing
+        the wait of each sample's chains (VoiceLanes.cpp); every voice's samples are the same
+        bits as its own renderToFilter gives.
+    */
+    static void renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, int count, int start, int end);
+
     /** Whether the cutoff stays where it is set through a span, as renderToFilter needs. */
     static bool hasFixedCutoff (const VoiceSettings& settings) noexcept
     {
@@ -230,6 +238,7 @@ public:
     {
         RelaxedAtomic<uint64_t> steppingSpans { 0 };
         RelaxedAtomic<uint64_t> spectralSpans { 0 };
+        RelaxedAtomic<uint64_t> sideBySideSpans { 0 };   // of the stepping spans, those rendered beside other voices
     };
 
     const Activity& getActivity() const noexcept { return activity; }
@@ -360,6 +369,7 @@ private:
     bool beginSpan (Tail& tail);
     template <Sink sink>
     void renderSpan (Tail& tail, int start, int end);
+    void renderDeferred (Tail& tail, int start, int end);
     void prepareChunk (Chunk& chunk, int count);
     template <Sink sink>
     void renderSteppingSpan (Tail& tail, int start, int end);
@@ -382,6 +392,8 @@ private:
     void countFilterFault() noexcept;
 
     struct Cursor;
+    struct SteppingLanes;
+    bool rendersInLanes() const noexcept;
     template <SampleType sampleType>
     struct SpectralReadout;
 

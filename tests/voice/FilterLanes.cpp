@@ -50,16 +50,17 @@ struct Chord
             voice->renderSamples (left, right, 0, samples);
     }
 
-    /** The voices render up to their filters, which run FilterLanes::width at a time; their outputs
-        are placed voice by voice.
+    /** The voices render up to their filters FilterLanes::width at a time, side by side where
+        they can (Voice::renderToFilter for several voices); the filters then run side by side,
+        and their outputs are placed voice by voice.
     */
     void renderInLanes (float* left, float* right, int samples)
     {
         for (size_t first = 0; first < voices.size(); first += FilterLanes::width)
         {
-            LowPassFilter* filters[FilterLanes::width];
-            float* signals[FilterLanes::width];
-            Voice* rendered[FilterLanes::width];
+            Voice* group[FilterLanes::width];
+            FilterInput inputs[FilterLanes::width];
+            bool sounded[FilterLanes::width];
             auto count = 0;
 
             for (auto v = first; v < std::min (voices.size(), first + FilterLanes::width); ++v)
@@ -68,22 +69,34 @@ struct Chord
                 lane.samples.assign ((size_t) samples, 0.0f);
                 lane.gainLeft.assign ((size_t) samples, 0.0f);
                 lane.gainRight.assign ((size_t) samples, 0.0f);
-
-                if (! voices[v]->renderToFilter ({ lane.samples.data(), lane.gainLeft.data(), lane.gainRight.data() }, 0, samples))
-                    continue;
-
-                rendered[count] = voices[v].get();
-                filters[count] = &voices[v]->filter();
-                signals[count] = lane.samples.data();
-                ++count;
+                inputs[count] = { lane.samples.data(), lane.gainLeft.data(), lane.gainRight.data() };
+                group[count++] = voices[v].get();
             }
 
-            FilterLanes::run (filters, signals, signals, count, samples);
+            Voice::renderToFilter (group, inputs, sounded, count, 0, samples);
+
+            LowPassFilter* filters[FilterLanes::width];
+            float* signals[FilterLanes::width];
+            int laneOf[FilterLanes::width];
+            auto filtered = 0;
 
             for (int v = 0; v < count; ++v)
             {
-                FilterLanes::place (signals[v], lanes[(size_t) v].gainLeft.data(), lanes[(size_t) v].gainRight.data(), left, right, samples);
-                rendered[v]->filterRan();
+                if (! sounded[v])
+                    continue;
+
+                filters[filtered] = &group[v]->filter();
+                signals[filtered] = lanes[(size_t) v].samples.data();
+                laneOf[filtered++] = v;
+            }
+
+            FilterLanes::run (filters, signals, signals, filtered, samples);
+
+            for (int k = 0; k < filtered; ++k)
+            {
+                const auto& lane = lanes[(size_t) laneOf[k]];
+                FilterLanes::place (signals[k], lane.gainLeft.data(), lane.gainRight.data(), left, right, samples);
+                group[laneOf[k]]->filterRan();
             }
         }
     }
@@ -117,11 +130,11 @@ float peak (const std::vector<float>& samples)
 }
 } // namespace
 
-// Filters run side by side (with the anti-aliased reads of a run in one pass before them) give
-// every voice the bits it gives filtering alone, in every form a
-// voice renders in (stepping and spectral, with and without anti-aliasing), with fewer voices
-// than lanes, a full register, and one more; over blocks that start notes, hold them and
-// release them.
+// Voices rendered side by side (stepping without anti-aliasing), and filters run side by side
+// (with the anti-aliased reads of a run in one pass before them), give every voice the bits it
+// gives rendering and filtering alone, in every form a voice renders in (stepping and spectral,
+// with and without anti-aliasing), with fewer voices than lanes, a full register, and one more;
+// over blocks that start notes, move them on to new ones and release them.
 TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
 {
     struct Case
@@ -129,6 +142,8 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         const char* name;
         std::vector<std::pair<const char*, float>> settings;
         int voices;
+        bool withOperator = true;   // without, the voices step at any speed
+        bool sideBySide = false;    // the voices render side by side
     };
 
     const std::vector<std::pair<const char*, float>> topSpeed { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f } };
@@ -138,10 +153,17 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         { "defaults, one voice", {}, 1 },
         { "defaults, a full register", {}, FilterLanes::width },
         { "defaults, one more", {}, FilterLanes::width + 1 },
-        { "no anti-aliasing", { { "Anti-Aliasing", 0.0f } }, 3 },
+        { "no anti-aliasing", { { "Anti-Aliasing", 0.0f } }, 3, true, true },
         { "spectral form", topSpeed, 3 },
         { "spectral form, no anti-aliasing", topSpeedPlain, 6 },
         { "resonant, low cutoff, short envelope", { { "Filter Frequency", 300.0f }, { "Filter Resonance", 12.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f } }, 5 },
+        // Stepping without anti-aliasing renders the voices side by side, sharing each sample.
+        { "no anti-aliasing, every envelope stage ends within a block", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f }, { "Stereoize", 80.0f } }, 5, true, true },
+        { "no anti-aliasing, a decay that settles at silence", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.001f }, { "Sustain", 0.0f } }, 4, true, true },
+        { "no anti-aliasing, a step every 2.4 samples", { { "Anti-Aliasing", 0.0f }, { "Simulated sec / Real sec", 2000.0f } }, 7, false, true },
+        { "no anti-aliasing, two steps a sample: each voice alone", { { "Anti-Aliasing", 0.0f }, { "Simulated sec / Real sec", 9600.0f } }, 3, false },
+        { "no anti-aliasing, no simulation", { { "Anti-Aliasing", 0.0f }, { "Schroedinger", 0.0f } }, 4, true, true },
+        { "no anti-aliasing, gliding into the next notes", { { "Anti-Aliasing", 0.0f }, { "Portamento", 0.02f } }, 6, true, true },
     };
 
     for (const auto& c : cases)
@@ -149,12 +171,25 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         const auto settings = settingsWith (c.settings);
         ASSERT_TRUE (Voice::hasFixedCutoff (settings)) << c.name;
         const SpectralOperator op ({ settings.potential, settings.timestep });
-        Chord alone (settings, &op, c.voices), inLanes (settings, &op, c.voices);
+        const auto* given = c.withOperator ? &op : nullptr;
+        Chord alone (settings, given, c.voices), inLanes (settings, given, c.voices);
+
+        auto heard = 0.0f;
 
         for (int block = 0; block < 40; ++block)
         {
             // Blocks of changing length, the notes released halfway.
             const auto samples = 100 + 37 * (block % 7);
+
+            // New notes on the sounding voices, a glide where there is portamento.
+            if (block == 10)
+            {
+                for (size_t v = 0; v < alone.voices.size(); ++v)
+                {
+                    alone.voices[v]->noteOn (50 + 5 * (int) v, 90);
+                    inLanes.voices[v]->noteOn (50 + 5 * (int) v, 90);
+                }
+            }
 
             if (block == 20)
             {
@@ -176,10 +211,19 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
             for (size_t v = 0; v < alone.voices.size(); ++v)
                 ASSERT_TRUE (sameState (alone.voices[v]->filter(), inLanes.voices[v]->filter())) << c.name << ", block " << block << ", voice " << v;
 
-            if (block == 5)
+            if (block == 39 && c.sideBySide)
             {
-                EXPECT_GT (peak (leftAlone) + peak (rightAlone), 1.0e-4f) << c.name << ": the chord is heard";
+                uint64_t sideBySide = 0;
+                for (const auto& voice : inLanes.voices)
+                    sideBySide += voice->getActivity().sideBySideSpans;
+                EXPECT_GT (sideBySide, 0u) << c.name << ": stepping voices render side by side";
             }
+
+            if (block <= 5)
+                heard = std::max (heard, peak (leftAlone) + peak (rightAlone));
+
+            if (block == 5)
+                EXPECT_GT (heard, 1.0e-4f) << c.name << ": the chord is heard";
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -198,4 +199,53 @@ TEST (StepSchedule, RetimedRunByRunStepsAtTheMovingRate)
 
         EXPECT_NEAR (steps, expected, 2.0 + 0.002 * expected) << c.from << " to " << c.to;
     }
+}
+
+// Quiet stretches taken in one go (quietSamples, then skip) leave the steps where sample-by-sample
+// counting puts them: the samples it promises step nothing, the sample after a stretch is asked
+// as any other, and a changed setting, two steps a sample or the simulation switched off are told
+// apart.
+TEST (StepSchedule, QuietStretchesTakenInOneGoStepAsSampleBySample)
+{
+    struct Case
+    {
+        double samplesPerStep;
+        bool simulating;
+        int longestStretch; // a caller may take fewer than promised
+    };
+
+    const Case cases[] = {
+        { 114.28571428571429, true, 1000 }, // the defaults at 48 kHz
+        { 114.28571428571429, true, 7 },
+        { 2.4, true, 1000 },
+        { 1.0, true, 1000 },
+        { 0.5, true, 1000 },                // two steps a sample: never quiet
+        { 37.0, false, 1000 },              // switched off: quiet for good
+    };
+
+    for (const auto& c : cases)
+    {
+        StepSchedule bySample, byStretch;
+        std::vector<int> expected, taken;
+
+        for (int i = 0; i < 2000; ++i)
+            expected.push_back (bySample.next (c.samplesPerStep, c.simulating));
+
+        while ((int) taken.size() < 2000)
+        {
+            const auto quiet = std::min ({ byStretch.quietSamples (c.samplesPerStep, c.simulating), c.longestStretch, 2000 - (int) taken.size() });
+            taken.insert (taken.end(), (size_t) quiet, 0);
+            byStretch.skip (quiet, c.simulating);
+
+            if ((int) taken.size() < 2000)
+                taken.push_back (byStretch.next (c.samplesPerStep, c.simulating));
+        }
+
+        EXPECT_EQ (taken, expected) << c.samplesPerStep << (c.simulating ? "" : ", switched off");
+        EXPECT_EQ (byStretch.counted(), bySample.counted()) << c.samplesPerStep;
+    }
+
+    // The first sample takes the setting: nothing is promised before it.
+    StepSchedule fresh;
+    EXPECT_EQ (fresh.quietSamples (10.0, true), 0);
 }
