@@ -575,42 +575,42 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
                 return;
 
             FilterInput inputs[FilterLanes::width];
-            bool sounded[FilterLanes::width];
+            bool sounded[FilterLanes::width], filteredAlready[FilterLanes::width];
 
             for (int v = 0; v < count; ++v)
                 inputs[v] = input (v);
 
-            Voice::renderToFilter (voices.data(), inputs, sounded, count, start, start + length);
+            Voice::renderToFilter (voices.data(), inputs, sounded, filteredAlready, count, start, start + length);
 
-            // The voices that sounded, in order, and the lanes their spans are in.
+            // The filters that are still to run, side by side.
             LowPassFilter* filters[FilterLanes::width];
             float* signals[FilterLanes::width];
-            int laneOf[FilterLanes::width];
-            auto filtered = 0;
+            auto unfiltered = 0;
             auto& l = pool->lanes;
 
             for (int v = 0; v < count; ++v)
             {
-                if (! sounded[v])
+                if (! sounded[v] || filteredAlready[v])
                     continue;
 
-                filters[filtered] = &voices[(size_t) v]->filter();
-                signals[filtered] = l.samples[(size_t) v].data();
-                laneOf[filtered++] = v;
+                filters[unfiltered] = &voices[(size_t) v]->filter();
+                signals[unfiltered++] = l.samples[(size_t) v].data();
             }
 
-            if (filtered > 0)
-                FilterLanes::run (filters, signals, signals, filtered, length);
+            if (unfiltered > 0)
+                FilterLanes::run (filters, signals, signals, unfiltered, length);
 
-            for (int k = 0; k < filtered; ++k)
+            // The voices that sounded go to the channels in their order.
+            for (size_t v = 0; v < (size_t) count; ++v)
             {
-                const auto v = (size_t) laneOf[k];
+                if (! sounded[v])
+                    continue;
 
                 // A modulated level scales the placed output sample by sample.
                 if (pool->modulation.movesLevel())
                     pool->applyLevel (*voices[v], l.gainLeft[v].data(), l.gainRight[v].data(), length);
 
-                FilterLanes::place (signals[k], l.gainLeft[v].data(), l.gainRight[v].data(), left + start, right + start, length);
+                FilterLanes::place (l.samples[v].data(), l.gainLeft[v].data(), l.gainRight[v].data(), left + start, right + start, length);
                 voices[v]->filterRan();
             }
 

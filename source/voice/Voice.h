@@ -121,10 +121,11 @@ public:
     /** renderToFilter for up to FilterLanes::width voices at once: voices[v] into into[v], and
         sounded[v] whether it rendered (false where it is silent). Voices in stepping form without
         anti-aliasing at a steady pitch render side by side, one to a lane of a register, sharing
-        the wait of each sample's chains (VoiceLanes.cpp); every voice's samples are the same
-        bits as its own renderToFilter gives.
+        the wait of each sample's chains, and through their filters (VoiceLanes.cpp): for those,
+        filtered[v] is true, into[v].input holds the filter's output and the filter has run. Every
+        voice's samples are the same bits as its own renderToFilter and a filter give.
     */
-    static void renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, int count, int start, int end);
+    static void renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end);
 
     /** Whether the cutoff stays where it is set through a span, as renderToFilter needs. */
     static bool hasFixedCutoff (const VoiceSettings& settings) noexcept

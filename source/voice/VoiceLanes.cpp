@@ -4,6 +4,7 @@
 #include "common/Vectorised.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,10 @@ constexpr int width = FilterLanes::width;
 
 using Floats = float __attribute__ ((vector_size (4 * width)));
 using Ints = int32_t __attribute__ ((vector_size (4 * width)));
+using Doubles = double __attribute__ ((vector_size (8 * width)));
+
+/** The longest span that renders side by side. */
+constexpr int longestSpan = 512;
 
 VORNELO_ALWAYS_INLINE Floats select (Ints mask, Floats a, Floats b) noexcept
 {
@@ -26,39 +31,164 @@ VORNELO_ALWAYS_INLINE Ints select (Ints mask, Ints a, Ints b) noexcept
 
 /** What an empty lane reads: a wave and gains of zeros. */
 alignas (16) const float zeros[Grid::size + 1] {};
+
+/** The lanes' voices as the samples leave them: read position, envelope and filter, one voice
+    to a lane, and where each sample's outputs and channel gains are kept (width values a
+    sample, lane by lane).
+*/
+struct Lanes
+{
+    Floats position, increment, level, attack, decay, sustain, release, gain;
+    Ints stage;
+    Doubles a1, a2, a3, s1, s2;
+    const float* entries[width];
+    const float* gains[width];
+    float* outputs;
+    float* gainsLeft;
+    float* gainsRight;
+};
+
+/** Samples first ... first + count - 1 of the span (counted from 0) of every lane: ReadHead::next
+    without a glide, readLinear, the placement, the level and Envelope::next, as Tail::add takes
+    them on the way to the filter; then LowPassFilter::process and CutoffTracking::output. The
+    voices' state stays in registers throughout.
+*/
+VORNELO_VECTORISED
+void renderLanes (Lanes& lanes, int first, int count) noexcept
+{
+    constexpr auto cycle = ReadHead::cycle;
+    constexpr auto settledWithin = 9.9999994e-8f;
+    const Floats one = Floats {} + 1.0f;
+    const Floats none {};
+
+    auto position = lanes.position, level = lanes.level;
+    const auto increment = lanes.increment, attack = lanes.attack, decay = lanes.decay;
+    const auto sustain = lanes.sustain, release = lanes.release, gain = lanes.gain;
+    auto stage = lanes.stage;
+    const auto a1 = lanes.a1, a2 = lanes.a2, a3 = lanes.a3;
+    auto s1 = lanes.s1, s2 = lanes.s2;
+
+    for (int n = first; n < first + count; ++n)
+    {
+        const auto at = position;
+        position = increment + position;
+        position = select (position >= cycle, position - cycle, position);
+
+        const auto index = __builtin_convertvector (at, Ints);
+        const auto mirrored = __builtin_convertvector ((cycle - 1.0f) - at, Ints);
+        Floats s0, next, left, right;
+
+        for (int v = 0; v < width; ++v)
+        {
+            s0[v] = lanes.entries[v][index[v]];
+            next[v] = lanes.entries[v][index[v] + 1];
+            left[v] = lanes.gains[v][index[v]];
+            right[v] = lanes.gains[v][mirrored[v]];
+        }
+
+        const auto sample = s0 + (at - __builtin_convertvector (index, Floats)) * (next - s0);
+        const auto x = level * gain * sample;
+
+        const Ints inAttack = stage == (int) Attack;
+        const Ints inDecay = stage == (int) Decay;
+        const Ints inRelease = stage == (int) Release;
+        const auto grown = attack * level + level;
+        const auto gap = level - sustain;
+        const auto closed = level - gap * decay;
+        const auto faded = release * level;
+        const Ints topped = inAttack & (grown >= 1.0f);
+        const Ints settled = inDecay & (gap < settledWithin);
+        const Ints ended = inRelease & (faded < settledWithin);
+
+        level = select (inAttack, grown, select (inDecay, closed, select (inRelease, faded, level)));
+        level = select (topped, one, select (settled, sustain, select (ended, none, level)));
+        stage = select (topped, Ints {} + (int) Decay, select (settled, Ints {} + (int) Sustain, select (ended, Ints {} + (int) Idle, stage)));
+
+        const auto input = __builtin_convertvector (x, Doubles);
+        const auto v3 = input - s2;
+        const auto v1 = a1 * s1 + a2 * v3;
+        const auto v2 = s2 + a2 * s1 + a3 * v3;
+        s1 = 2.0 * v1 - s1;
+        s2 = 2.0 * v2 - s2;
+
+        // Within 1e-8 of zero (or not a number) the output is zero.
+        const auto audible = __builtin_convertvector ((v2 > 1.0e-8) | (v2 < -1.0e-8), Ints);
+        const auto y = select (audible, __builtin_convertvector (v2, Floats), none);
+
+        const auto kept = (size_t) n * width;
+        std::memcpy (lanes.outputs + kept, &y, sizeof (y));
+        std::memcpy (lanes.gainsLeft + kept, &left, sizeof (left));
+        std::memcpy (lanes.gainsRight + kept, &right, sizeof (right));
+    }
+
+    lanes.position = position;
+    lanes.level = level;
+    lanes.stage = stage;
+    lanes.s1 = s1;
+    lanes.s2 = s2;
+}
+
+/** Hands lanes 0 ... count - 1 of `kept` (width values a sample) to into[v], `length` samples,
+    four samples of all lanes at a time.
+*/
+VORNELO_VECTORISED
+void handOut (const float* kept, float* const* into, int count, int length) noexcept
+{
+    static_assert (width == 4, "four lanes: a tile of four samples is a Quad transpose");
+    auto n = 0;
+
+    for (; n + 4 <= length; n += 4)
+    {
+        Quad rows[4];
+        std::memcpy (rows, kept + (size_t) n * width, sizeof (rows));
+        transposeQuads (rows[0], rows[1], rows[2], rows[3]);
+
+        for (int v = 0; v < count; ++v)
+            std::memcpy (into[v] + n, &rows[v], sizeof (Quad));
+    }
+
+    for (; n < length; ++n)
+        for (int v = 0; v < count; ++v)
+            into[v][n] = kept[(size_t) n * width + (size_t) v];
+}
 } // namespace
 
-/** Stepping-form spans of several voices, one voice to a lane. Each sample's chains (the read
-    position, the envelope) wait on their own previous value; side by side, the voices share the
-    wait. Each lane does what renderSteppingSpan does for its voice, operation for operation, so
-    a voice's samples are the same bits either way. The voices qualify through rendersInLanes:
-    no glide, a pitch below Nyquist, at most one step a sample.
+/** Stepping-form spans of several voices, one voice to a lane, through their filters. Each
+    sample's chains (the read position, the envelope, the filter) wait on their own previous
+    value; side by side, the voices share the wait. Each lane does what renderSteppingSpan and
+    then FilterLanes do for its voice, operation for operation, so a voice's samples are the same
+    bits either way. The voices qualify through rendersInLanes: no glide, a pitch below Nyquist,
+    at most one step a sample.
 
     A span runs as quiet stretches, where no lane's schedule has a step due, taken in one go, and
     the samples between them, where each lane's schedule is asked for its steps and a lane with
-    steps takes them and builds its table before the sample reads it.
+    steps takes them and builds its table before the sample reads it. The lanes' outputs and
+    gains are kept sample by sample, all lanes in one store, and handed to the voices' buffers
+    four samples at a time at the end.
 */
 struct Voice::SteppingLanes
 {
     static void render (Voice* const* voices, int count, int start, int end) noexcept
     {
-        jassert (count > 0 && count <= width);
+        jassert (count > 0 && count <= width && end - start <= longestSpan);
+
+        // Each sample's filter output and channel gains, lane by lane.
+        alignas (16) float outputs[longestSpan * width];
+        alignas (16) float gainsLeft[longestSpan * width];
+        alignas (16) float gainsRight[longestSpan * width];
 
         std::optional<Cursor> cursors[width];
-        const float* entries[width];
-        const float* gains[width];
-        float* inputs[width];
-        float* gainsLeft[width];
-        float* gainsRight[width];
-        Floats position {}, increment {}, level {}, attack {}, decay {}, sustain {}, release {}, gain {};
-        Ints stage {};
+        Lanes lanes {};
+        lanes.outputs = outputs;
+        lanes.gainsLeft = gainsLeft;
+        lanes.gainsRight = gainsRight;
 
         for (int v = 0; v < width; ++v)
         {
             if (v >= count)
             {
-                entries[v] = zeros;
-                gains[v] = zeros;
+                lanes.entries[v] = zeros;
+                lanes.gains[v] = zeros;
                 continue;
             }
 
@@ -67,74 +197,30 @@ struct Voice::SteppingLanes
             voice.activity.steppingSpans = voice.activity.steppingSpans + 1;
             voice.activity.sideBySideSpans = voice.activity.sideBySideSpans + 1;
             auto& cursor = cursors[v].emplace (voice);
-            entries[v] = voice.table.data();
-            gains[v] = tail.placement.gains;
-            inputs[v] = tail.deferred.input;
-            gainsLeft[v] = tail.deferred.gainLeft;
-            gainsRight[v] = tail.deferred.gainRight;
-            position[v] = cursor.head.position;
-            increment[v] = cursor.head.increment;
-            level[v] = tail.envelope.level;
-            stage[v] = tail.envelope.stage;
-            attack[v] = tail.envelope.attack;
-            decay[v] = tail.envelope.decay;
-            sustain[v] = tail.envelope.sustain;
-            release[v] = tail.envelope.release;
-            gain[v] = tail.gain;
+            lanes.entries[v] = voice.table.data();
+            lanes.gains[v] = tail.placement.gains;
+            lanes.position[v] = cursor.head.position;
+            lanes.increment[v] = cursor.head.increment;
+            lanes.level[v] = tail.envelope.level;
+            lanes.stage[v] = tail.envelope.stage;
+            lanes.attack[v] = tail.envelope.attack;
+            lanes.decay[v] = tail.envelope.decay;
+            lanes.sustain[v] = tail.envelope.sustain;
+            lanes.release[v] = tail.envelope.release;
+            lanes.gain[v] = tail.gain;
+
+            // The cutoff is tuned once a span, for the level after its first sample.
+            auto afterFirst = tail.envelope;
+            afterFirst.next();
+            tail.cutoff.tuneFor (afterFirst.level, afterFirst.sustain);
+
+            const auto& filter = tail.cutoff.filter;
+            lanes.a1[v] = filter.a1;
+            lanes.a2[v] = filter.a2;
+            lanes.a3[v] = filter.a3;
+            lanes.s1[v] = filter.s1;
+            lanes.s2[v] = filter.s2;
         }
-
-        constexpr auto cycle = ReadHead::cycle;
-        constexpr auto settledWithin = 9.9999994e-8f;
-        const Floats one = Floats {} + 1.0f;
-        const Floats none {};
-
-        // One sample of every lane: ReadHead::next without a glide, readLinear, the placement,
-        // the level and Envelope::next, as Tail::add takes them on the way to the filter.
-        const auto renderSample = [&] (int i) noexcept
-        {
-            const auto at = position;
-            position = increment + position;
-            position = select (position >= cycle, position - cycle, position);
-
-            const auto index = __builtin_convertvector (at, Ints);
-            const auto mirrored = __builtin_convertvector ((cycle - 1.0f) - at, Ints);
-            Floats s0, s1, left, right;
-
-            for (int v = 0; v < width; ++v)
-            {
-                s0[v] = entries[v][index[v]];
-                s1[v] = entries[v][index[v] + 1];
-                left[v] = gains[v][index[v]];
-                right[v] = gains[v][mirrored[v]];
-            }
-
-            const auto sample = s0 + (at - __builtin_convertvector (index, Floats)) * (s1 - s0);
-            const auto x = level * gain * sample;
-
-            const Ints inAttack = stage == (int) Attack;
-            const Ints inDecay = stage == (int) Decay;
-            const Ints inRelease = stage == (int) Release;
-            const auto grown = attack * level + level;
-            const auto gap = level - sustain;
-            const auto closed = level - gap * decay;
-            const auto faded = release * level;
-            const Ints topped = inAttack & (grown >= 1.0f);
-            const Ints settled = inDecay & (gap < settledWithin);
-            const Ints ended = inRelease & (faded < settledWithin);
-
-            level = select (inAttack, grown, select (inDecay, closed, select (inRelease, faded, level)));
-            level = select (topped, one, select (settled, sustain, select (ended, none, level)));
-            stage = select (topped, Ints {} + (int) Decay, select (settled, Ints {} + (int) Sustain, select (ended, Ints {} + (int) Idle, stage)));
-
-            const auto n = i - start;
-
-            for (int v = 0; v < count; ++v)
-            {
-                inputs[v][n] = x[v];
-                gainsLeft[v][n] = left[v];
-                gainsRight[v][n] = right[v];
-            }
-        };
 
         for (int i = start; i < end;)
         {
@@ -153,40 +239,43 @@ struct Voice::SteppingLanes
                 }
             }
 
-            renderSample (i);
-
-            // The cutoff is tuned once a span, for the level after its first sample.
-            if (i == start)
-                for (int v = 0; v < count; ++v)
-                    voices[v]->spanTail.cutoff.tuneFor (level[v], sustain[v]);
-
-            ++i;
-
-            auto quiet = end - i;
+            auto quiet = end - i - 1;
 
             for (int v = 0; v < count; ++v)
                 quiet = std::min (quiet, cursors[v]->schedule.quietSamples (cursors[v]->samplesPerStep, cursors[v]->simulating));
 
-            for (int k = 0; k < quiet; ++k)
-                renderSample (i + k);
-
-            i += quiet;
+            // This sample, and the quiet ones after it.
+            renderLanes (lanes, i - start, 1 + quiet);
+            i += 1 + quiet;
 
             for (int v = 0; v < count; ++v)
                 cursors[v]->schedule.skip (quiet, cursors[v]->simulating);
         }
+
+        float* inputs[width];
+        float* lefts[width];
+        float* rights[width];
 
         for (int v = 0; v < count; ++v)
         {
             auto& voice = *voices[v];
             auto& tail = voice.spanTail;
             auto& cursor = *cursors[v];
-            tail.envelope.level = level[v];
-            tail.envelope.stage = stage[v];
-            cursor.head.position = position[v];
+            tail.envelope.level = lanes.level[v];
+            tail.envelope.stage = lanes.stage[v];
+            tail.cutoff.filter.s1 = lanes.s1[v];
+            tail.cutoff.filter.s2 = lanes.s2[v];
+            cursor.head.position = lanes.position[v];
             cursor.store();
             voice.endSpan (tail);
+            inputs[v] = tail.deferred.input;
+            lefts[v] = tail.deferred.gainLeft;
+            rights[v] = tail.deferred.gainRight;
         }
+
+        handOut (outputs, inputs, count, end - start);
+        handOut (gainsLeft, lefts, count, end - start);
+        handOut (gainsRight, rights, count, end - start);
     }
 };
 
@@ -201,7 +290,7 @@ bool Voice::rendersInLanes() const noexcept
         && (samplesPerStep() >= 1.0 || ! snapshot->schroedinger);
 }
 
-void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, int count, int start, int end)
+void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end)
 {
     Voice* sideBySide[width];
     auto lanes = 0;
@@ -211,6 +300,7 @@ void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool*
         auto& voice = *voices[v];
         auto& tail = voice.spanTail;
         sounded[v] = voice.beginSpan (tail);
+        filtered[v] = false;
 
         if (! sounded[v])
             continue;
@@ -219,10 +309,15 @@ void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool*
         tail.start = start;
         tail.deferred = into[v];
 
-        if (voice.rendersInLanes())
+        if (voice.rendersInLanes() && end - start <= longestSpan)
+        {
             sideBySide[lanes++] = &voice;
+            filtered[v] = true;
+        }
         else
+        {
             voice.renderDeferred (tail, start, end);
+        }
     }
 
     if (lanes > 0)

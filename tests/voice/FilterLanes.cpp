@@ -50,9 +50,9 @@ struct Chord
             voice->renderSamples (left, right, 0, samples);
     }
 
-    /** The voices render up to their filters FilterLanes::width at a time, side by side where
-        they can (Voice::renderToFilter for several voices); the filters then run side by side,
-        and their outputs are placed voice by voice.
+    /** The voices render up to their filters FilterLanes::width at a time, side by side and
+        through their filters where they can (Voice::renderToFilter for several voices); the
+        other filters then run side by side, and the outputs are placed voice by voice.
     */
     void renderInLanes (float* left, float* right, int samples)
     {
@@ -60,7 +60,7 @@ struct Chord
         {
             Voice* group[FilterLanes::width];
             FilterInput inputs[FilterLanes::width];
-            bool sounded[FilterLanes::width];
+            bool sounded[FilterLanes::width], filteredAlready[FilterLanes::width];
             auto count = 0;
 
             for (auto v = first; v < std::min (voices.size(), first + FilterLanes::width); ++v)
@@ -73,30 +73,31 @@ struct Chord
                 group[count++] = voices[v].get();
             }
 
-            Voice::renderToFilter (group, inputs, sounded, count, 0, samples);
+            Voice::renderToFilter (group, inputs, sounded, filteredAlready, count, 0, samples);
 
             LowPassFilter* filters[FilterLanes::width];
             float* signals[FilterLanes::width];
-            int laneOf[FilterLanes::width];
-            auto filtered = 0;
+            auto unfiltered = 0;
+
+            for (int v = 0; v < count; ++v)
+            {
+                if (sounded[v] && ! filteredAlready[v])
+                {
+                    filters[unfiltered] = &group[v]->filter();
+                    signals[unfiltered++] = lanes[(size_t) v].samples.data();
+                }
+            }
+
+            FilterLanes::run (filters, signals, signals, unfiltered, samples);
 
             for (int v = 0; v < count; ++v)
             {
                 if (! sounded[v])
                     continue;
 
-                filters[filtered] = &group[v]->filter();
-                signals[filtered] = lanes[(size_t) v].samples.data();
-                laneOf[filtered++] = v;
-            }
-
-            FilterLanes::run (filters, signals, signals, filtered, samples);
-
-            for (int k = 0; k < filtered; ++k)
-            {
-                const auto& lane = lanes[(size_t) laneOf[k]];
-                FilterLanes::place (signals[k], lane.gainLeft.data(), lane.gainRight.data(), left, right, samples);
-                group[laneOf[k]]->filterRan();
+                const auto& lane = lanes[(size_t) v];
+                FilterLanes::place (lane.samples.data(), lane.gainLeft.data(), lane.gainRight.data(), left, right, samples);
+                group[v]->filterRan();
             }
         }
     }
