@@ -580,7 +580,20 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
             for (int v = 0; v < count; ++v)
                 inputs[v] = input (v);
 
-            Voice::renderToFilter (voices.data(), inputs, sounded, filteredAlready, count, start, start + length);
+            // A modulated level scales each voice's gains before they are placed; otherwise voices
+            // side by side may place their own.
+            const auto placeNow = ! pool->modulation.movesLevel();
+
+            if (Voice::renderToFilter (voices.data(), inputs, sounded, filteredAlready, count, start, start + length,
+                                       placeNow ? left + start : nullptr, placeNow ? right + start : nullptr))
+            {
+                for (int v = 0; v < count; ++v)
+                    if (sounded[v])
+                        voices[(size_t) v]->filterRan();
+
+                count = 0;
+                return;
+            }
 
             // The filters that are still to run, side by side.
             LowPassFilter* filters[FilterLanes::width];

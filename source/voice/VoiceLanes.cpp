@@ -151,6 +151,56 @@ void handOut (const float* kept, float* const* into, int count, int length) noex
         for (int v = 0; v < count; ++v)
             into[v][n] = kept[(size_t) n * width + (size_t) v];
 }
+
+/** Adds lanes 0 ... count - 1 of the kept outputs, each times its kept channel gains, to the
+    channels, lane after lane: the sums FilterLanes::place makes voice by voice, four samples of
+    all lanes at a time.
+*/
+VORNELO_VECTORISED
+void placeLanes (const float* outputs, const float* gainsLeft, const float* gainsRight, int count, float* left, float* right, int length) noexcept
+{
+    auto n = 0;
+
+    for (; n + 4 <= length; n += 4)
+    {
+        Quad y[4], toLeft[4], toRight[4];
+        std::memcpy (y, outputs + (size_t) n * width, sizeof (y));
+        std::memcpy (toLeft, gainsLeft + (size_t) n * width, sizeof (toLeft));
+        std::memcpy (toRight, gainsRight + (size_t) n * width, sizeof (toRight));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            toLeft[k] = toLeft[k] * y[k];
+            toRight[k] = toRight[k] * y[k];
+        }
+
+        transposeQuads (toLeft[0], toLeft[1], toLeft[2], toLeft[3]);
+        transposeQuads (toRight[0], toRight[1], toRight[2], toRight[3]);
+
+        Quad l, r;
+        std::memcpy (&l, left + n, sizeof (Quad));
+        std::memcpy (&r, right + n, sizeof (Quad));
+
+        for (int v = 0; v < count; ++v)
+        {
+            l = l + toLeft[v];
+            r = r + toRight[v];
+        }
+
+        std::memcpy (left + n, &l, sizeof (Quad));
+        std::memcpy (right + n, &r, sizeof (Quad));
+    }
+
+    for (; n < length; ++n)
+    {
+        for (int v = 0; v < count; ++v)
+        {
+            const auto kept = (size_t) n * width + (size_t) v;
+            left[n] += gainsLeft[kept] * outputs[kept];
+            right[n] += gainsRight[kept] * outputs[kept];
+        }
+    }
+}
 } // namespace
 
 /** Stepping-form spans of several voices, one voice to a lane, through their filters. Each
@@ -168,7 +218,7 @@ void handOut (const float* kept, float* const* into, int count, int length) noex
 */
 struct Voice::SteppingLanes
 {
-    static void render (Voice* const* voices, int count, int start, int end) noexcept
+    static void render (Voice* const* voices, int count, int start, int end, float* left, float* right) noexcept
     {
         jassert (count > 0 && count <= width && end - start <= longestSpan);
 
@@ -273,6 +323,12 @@ struct Voice::SteppingLanes
             rights[v] = tail.deferred.gainRight;
         }
 
+        if (left != nullptr)
+        {
+            placeLanes (outputs, gainsLeft, gainsRight, count, left, right, end - start);
+            return;
+        }
+
         handOut (outputs, inputs, count, end - start);
         handOut (gainsLeft, lefts, count, end - start);
         handOut (gainsRight, rights, count, end - start);
@@ -290,10 +346,10 @@ bool Voice::rendersInLanes() const noexcept
         && (samplesPerStep() >= 1.0 || ! snapshot->schroedinger);
 }
 
-void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end)
+bool Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end, float* left, float* right)
 {
-    Voice* sideBySide[width];
-    auto lanes = 0;
+    bool inLanes[width];
+    auto lanes = 0, alone = 0;
 
     for (int v = 0; v < count; ++v)
     {
@@ -301,6 +357,7 @@ void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool*
         auto& tail = voice.spanTail;
         sounded[v] = voice.beginSpan (tail);
         filtered[v] = false;
+        inLanes[v] = false;
 
         if (! sounded[v])
             continue;
@@ -308,18 +365,31 @@ void Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool*
         jassert (! tail.cutoff.moves);
         tail.start = start;
         tail.deferred = into[v];
+        inLanes[v] = voice.rendersInLanes() && end - start <= longestSpan;
+        ++(inLanes[v] ? lanes : alone);
+    }
 
-        if (voice.rendersInLanes() && end - start <= longestSpan)
+    Voice* sideBySide[width];
+    auto next = 0;
+
+    for (int v = 0; v < count; ++v)
+    {
+        if (inLanes[v])
         {
-            sideBySide[lanes++] = &voice;
+            sideBySide[next++] = voices[v];
             filtered[v] = true;
         }
-        else
+        else if (sounded[v])
         {
-            voice.renderDeferred (tail, start, end);
+            voices[v]->renderDeferred (voices[v]->spanTail, start, end);
         }
     }
 
-    if (lanes > 0)
-        SteppingLanes::render (sideBySide, lanes, start, end);
+    if (lanes == 0)
+        return false;
+
+    // Where every voice that sounds is in a lane, their sums go to the channels at once.
+    const auto placeNow = left != nullptr && alone == 0;
+    SteppingLanes::render (sideBySide, lanes, start, end, placeNow ? left : nullptr, placeNow ? right : nullptr);
+    return placeNow;
 }

@@ -52,9 +52,10 @@ struct Chord
 
     /** The voices render up to their filters FilterLanes::width at a time, side by side and
         through their filters where they can (Voice::renderToFilter for several voices); the
-        other filters then run side by side, and the outputs are placed voice by voice.
+        other filters then run side by side, and the outputs are placed voice by voice. With
+        `placeAtOnce`, voices that all render side by side place their own outputs.
     */
-    void renderInLanes (float* left, float* right, int samples)
+    void renderInLanes (float* left, float* right, int samples, bool placeAtOnce = false)
     {
         for (size_t first = 0; first < voices.size(); first += FilterLanes::width)
         {
@@ -73,7 +74,14 @@ struct Chord
                 group[count++] = voices[v].get();
             }
 
-            Voice::renderToFilter (group, inputs, sounded, filteredAlready, count, 0, samples);
+            if (Voice::renderToFilter (group, inputs, sounded, filteredAlready, count, 0, samples, placeAtOnce ? left : nullptr, placeAtOnce ? right : nullptr))
+            {
+                for (int v = 0; v < count; ++v)
+                    if (sounded[v])
+                        group[v]->filterRan();
+
+                continue;
+            }
 
             LowPassFilter* filters[FilterLanes::width];
             float* signals[FilterLanes::width];
@@ -173,7 +181,7 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         ASSERT_TRUE (Voice::hasFixedCutoff (settings)) << c.name;
         const SpectralOperator op ({ settings.potential, settings.timestep });
         const auto* given = c.withOperator ? &op : nullptr;
-        Chord alone (settings, given, c.voices), inLanes (settings, given, c.voices);
+        Chord alone (settings, given, c.voices), inLanes (settings, given, c.voices), placed (settings, given, c.voices);
 
         auto heard = 0.0f;
 
@@ -189,6 +197,7 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
                 {
                     alone.voices[v]->noteOn (50 + 5 * (int) v, 90);
                     inLanes.voices[v]->noteOn (50 + 5 * (int) v, 90);
+                    placed.voices[v]->noteOn (50 + 5 * (int) v, 90);
                 }
             }
 
@@ -198,19 +207,24 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
                 {
                     alone.voices[v]->release();
                     inLanes.voices[v]->release();
+                    placed.voices[v]->release();
                 }
             }
 
             std::vector<float> leftAlone ((size_t) samples), rightAlone ((size_t) samples), leftLanes ((size_t) samples), rightLanes ((size_t) samples);
             alone.renderAlone (leftAlone.data(), rightAlone.data(), samples);
             inLanes.renderInLanes (leftLanes.data(), rightLanes.data(), samples);
-
             ASSERT_TRUE (sameBits (leftAlone, leftLanes) && sameBits (rightAlone, rightLanes)) << c.name << ", block " << block;
+
+            std::vector<float> leftPlaced ((size_t) samples), rightPlaced ((size_t) samples);
+            placed.renderInLanes (leftPlaced.data(), rightPlaced.data(), samples, true);
+            ASSERT_TRUE (sameBits (leftAlone, leftPlaced) && sameBits (rightAlone, rightPlaced)) << c.name << ", placed at once, block " << block;
 
             // The filters' states too, to the last bit of double precision, which the samples
             // (in single precision) hide.
             for (size_t v = 0; v < alone.voices.size(); ++v)
-                ASSERT_TRUE (sameState (alone.voices[v]->filter(), inLanes.voices[v]->filter())) << c.name << ", block " << block << ", voice " << v;
+                ASSERT_TRUE (sameState (alone.voices[v]->filter(), inLanes.voices[v]->filter()) && sameState (alone.voices[v]->filter(), placed.voices[v]->filter()))
+                    << c.name << ", block " << block << ", voice " << v;
 
             if (block == 39 && c.sideBySide)
             {
