@@ -119,8 +119,8 @@ public:
     bool renderToFilter (const FilterInput& into, int start, int end);
 
     /** renderToFilter for up to FilterLanes::width voices at once: voices[v] into into[v], and
-        sounded[v] whether it rendered (false where it is silent). Voices in stepping form without
-        anti-aliasing at a steady pitch render side by side, one to a lane of a register, sharing
+        sounded[v] whether it rendered (false where it is silent). Voices in stepping form at a steady
+        pitch render side by side, one to a lane of a register, sharing
         the wait of each sample's chains, and through their filters (VoiceLanes.cpp): for those,
         filtered[v] is true, into[v].input holds the filter's output and the filter has run.
 
@@ -405,6 +405,9 @@ private:
     struct SpectralReadout;
 
     void rebuildTable() noexcept;
+
+    /** What the stepping form reads: the table, or with anti-aliasing the newer band-limited one. */
+    const float* tableEntries() noexcept { return snapshot->antiAliasing ? bandLimited.newer().entries() : table.data(); }
     void applyBend() noexcept;
     const float* stereoGainsFor (const VoiceSettings& settings) noexcept;
     double samplesPerStep() const noexcept

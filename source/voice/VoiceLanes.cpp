@@ -2,6 +2,7 @@
 #include "voice/VoiceCursor.h"
 
 #include "common/Vectorised.h"
+#include "voice/BandLimitedTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,8 @@ VORNELO_ALWAYS_INLINE Ints select (Ints mask, Ints a, Ints b) noexcept
     return (mask & a) | (~mask & b);
 }
 
-/** What an empty lane reads: a wave and gains of zeros. */
-alignas (16) const float zeros[Grid::size + 1] {};
+/** What an empty lane reads: a wave (as either table) and gains of zeros. */
+alignas (16) const float zeros[BandLimitedTable::length + 3] {};
 
 /** The lanes' voices as the samples leave them: read position, envelope and filter, one voice
     to a lane, and where each sample's outputs and channel gains are kept (width values a
@@ -48,13 +49,50 @@ struct Lanes
     float* gainsRight;
 };
 
+/** The lanes' samples read at `at` grid points: Voice::readLinear from the stepping form's
+    tables, or BandLimitedTable::read from band-limited ones, lane by lane the same operations.
+*/
+template <bool bandLimited>
+VORNELO_ALWAYS_INLINE Floats readLanes (const float* const* entries, Floats at) noexcept
+{
+    if constexpr (bandLimited)
+    {
+        static_assert (width == 4, "a read's four taps of four lanes are a Quad transpose");
+        const auto scaled = at * (float) BandLimitedTable::oversampling;
+        const auto index = __builtin_convertvector (scaled, Ints);
+        const auto t = scaled - __builtin_convertvector (index, Floats);
+
+        Floats x0, x1, x2, x3;
+        std::memcpy (&x0, entries[0] + index[0], sizeof (Floats));
+        std::memcpy (&x1, entries[1] + index[1], sizeof (Floats));
+        std::memcpy (&x2, entries[2] + index[2], sizeof (Floats));
+        std::memcpy (&x3, entries[3] + index[3], sizeof (Floats));
+        transposeQuads (x0, x1, x2, x3);
+
+        return BandLimitedTable::spline (x0, x1, x2, x3, t);
+    }
+    else
+    {
+        const auto index = __builtin_convertvector (at, Ints);
+        Floats s0, s1;
+
+        for (int v = 0; v < width; ++v)
+        {
+            s0[v] = entries[v][index[v]];
+            s1[v] = entries[v][index[v] + 1];
+        }
+
+        return s0 + (at - __builtin_convertvector (index, Floats)) * (s1 - s0);
+    }
+}
+
 /** Samples first ... first + count - 1 of the span (counted from 0) of every lane: ReadHead::next
-    without a glide, readLinear, the placement, the level and Envelope::next, as Tail::add takes
+    without a glide, the read, the placement, the level and Envelope::next, as Tail::add takes
     them on the way to the filter; then LowPassFilter::process and CutoffTracking::output. The
     voices' state stays in registers throughout.
 */
-VORNELO_VECTORISED
-void renderLanes (Lanes& lanes, int first, int count) noexcept
+template <bool bandLimited>
+VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) noexcept
 {
     constexpr auto cycle = ReadHead::cycle;
     constexpr auto settledWithin = 9.9999994e-8f;
@@ -76,17 +114,15 @@ void renderLanes (Lanes& lanes, int first, int count) noexcept
 
         const auto index = __builtin_convertvector (at, Ints);
         const auto mirrored = __builtin_convertvector ((cycle - 1.0f) - at, Ints);
-        Floats s0, next, left, right;
+        Floats left, right;
 
         for (int v = 0; v < width; ++v)
         {
-            s0[v] = lanes.entries[v][index[v]];
-            next[v] = lanes.entries[v][index[v] + 1];
             left[v] = lanes.gains[v][index[v]];
             right[v] = lanes.gains[v][mirrored[v]];
         }
 
-        const auto sample = s0 + (at - __builtin_convertvector (index, Floats)) * (next - s0);
+        const auto sample = readLanes<bandLimited> (lanes.entries, at);
         const auto x = level * gain * sample;
 
         const Ints inAttack = stage == (int) Attack;
@@ -126,6 +162,18 @@ void renderLanes (Lanes& lanes, int first, int count) noexcept
     lanes.stage = stage;
     lanes.s1 = s1;
     lanes.s2 = s2;
+}
+
+VORNELO_VECTORISED
+void renderLanes (Lanes& lanes, int first, int count) noexcept
+{
+    renderLanesFrom<false> (lanes, first, count);
+}
+
+VORNELO_VECTORISED
+void renderBandLimitedLanes (Lanes& lanes, int first, int count) noexcept
+{
+    renderLanesFrom<true> (lanes, first, count);
 }
 
 /** Hands lanes 0 ... count - 1 of `kept` (width values a sample) to into[v], `length` samples,
@@ -205,8 +253,9 @@ void placeLanes (const float* outputs, const float* gainsLeft, const float* gain
 
 /** Stepping-form spans of several voices, one voice to a lane, through their filters. Each
     sample's chains (the read position, the envelope, the filter) wait on their own previous
-    value; side by side, the voices share the wait. Each lane does what renderSteppingSpan and
-    then FilterLanes do for its voice, operation for operation, so a voice's samples are the same
+    value; side by side, the voices share the wait. Each lane does what renderSteppingSpan (or
+    with anti-aliasing, renderBandLimited) and then FilterLanes do for its voice, operation for
+    operation, so a voice's samples are the same
     bits either way. The voices qualify through rendersInLanes: no glide, a pitch below Nyquist,
     at most one step a sample.
 
@@ -221,6 +270,9 @@ struct Voice::SteppingLanes
     static void render (Voice* const* voices, int count, int start, int end, float* left, float* right) noexcept
     {
         jassert (count > 0 && count <= width && end - start <= longestSpan);
+
+        // The voices play with one set of settings: all read band-limited tables, or none.
+        const auto bandLimited = voices[0]->snapshot->antiAliasing;
 
         // Each sample's filter output and channel gains, lane by lane.
         alignas (16) float outputs[longestSpan * width];
@@ -247,7 +299,8 @@ struct Voice::SteppingLanes
             voice.activity.steppingSpans = voice.activity.steppingSpans + 1;
             voice.activity.sideBySideSpans = voice.activity.sideBySideSpans + 1;
             auto& cursor = cursors[v].emplace (voice);
-            lanes.entries[v] = voice.table.data();
+            jassert (voice.snapshot->antiAliasing == bandLimited);
+            lanes.entries[v] = voice.tableEntries();
             lanes.gains[v] = tail.placement.gains;
             lanes.position[v] = cursor.head.position;
             lanes.increment[v] = cursor.head.increment;
@@ -286,6 +339,7 @@ struct Voice::SteppingLanes
                         voice.wave.doTimestep (voice.snapshot->timestep);
 
                     voice.rebuildTable();
+                    lanes.entries[v] = voice.tableEntries();
                 }
             }
 
@@ -295,7 +349,10 @@ struct Voice::SteppingLanes
                 quiet = std::min (quiet, cursors[v]->schedule.quietSamples (cursors[v]->samplesPerStep, cursors[v]->simulating));
 
             // This sample, and the quiet ones after it.
-            renderLanes (lanes, i - start, 1 + quiet);
+            if (bandLimited)
+                renderBandLimitedLanes (lanes, i - start, 1 + quiet);
+            else
+                renderLanes (lanes, i - start, 1 + quiet);
             i += 1 + quiet;
 
             for (int v = 0; v < count; ++v)
@@ -339,8 +396,9 @@ bool Voice::rendersInLanes() const noexcept
 {
     const auto& head = readHead;
 
-    return ! snapshot->antiAliasing && ! wave.isSpectral()
+    return ! wave.isSpectral()
         && head.target == head.frequency
+        && (! snapshot->antiAliasing || head.frequency == bandLimited.harmonicsFor)
         && head.increment >= 0.0f && head.increment < ReadHead::cycle * 0.5f
         && head.position >= 0.0f && head.position < ReadHead::cycle
         && (samplesPerStep() >= 1.0 || ! snapshot->schroedinger);

@@ -139,9 +139,9 @@ float peak (const std::vector<float>& samples)
 }
 } // namespace
 
-// Voices rendered side by side (stepping without anti-aliasing), and filters run side by side
-// (with the anti-aliased reads of a run in one pass before them), give every voice the bits it
-// gives rendering and filtering alone, in every form a voice renders in (stepping and spectral,
+// Voices rendered side by side (in stepping form), and filters run side by side (with the
+// anti-aliased reads of a run in one pass before them), give every voice the bits it gives
+// rendering and filtering alone, in every form a voice renders in (stepping and spectral,
 // with and without anti-aliasing), with fewer voices than lanes, a full register, and one more;
 // over blocks that start notes, move them on to new ones and release them.
 TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
@@ -159,14 +159,14 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
     const std::vector<std::pair<const char*, float>> topSpeedPlain { { "Simulated sec / Real sec", 10000.0f }, { "Timesteps / Simulated sec", 100.0f }, { "Anti-Aliasing", 0.0f } };
 
     const Case cases[] = {
-        { "defaults, one voice", {}, 1 },
-        { "defaults, a full register", {}, FilterLanes::width },
-        { "defaults, one more", {}, FilterLanes::width + 1 },
+        { "defaults, one voice", {}, 1, true, true },
+        { "defaults, a full register", {}, FilterLanes::width, true, true },
+        { "defaults, one more", {}, FilterLanes::width + 1, true, true },
+        { "gliding into the next notes", { { "Portamento", 0.02f } }, 6, true, true },
         { "no anti-aliasing", { { "Anti-Aliasing", 0.0f } }, 3, true, true },
         { "spectral form", topSpeed, 3 },
         { "spectral form, no anti-aliasing", topSpeedPlain, 6 },
-        { "resonant, low cutoff, short envelope", { { "Filter Frequency", 300.0f }, { "Filter Resonance", 12.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f } }, 5 },
-        // Stepping without anti-aliasing renders the voices side by side, sharing each sample.
+        { "resonant, low cutoff, short envelope", { { "Filter Frequency", 300.0f }, { "Filter Resonance", 12.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f } }, 5, true, true },
         { "no anti-aliasing, every envelope stage ends within a block", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f }, { "Stereoize", 80.0f } }, 5, true, true },
         { "no anti-aliasing, a decay that settles at silence", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.001f }, { "Sustain", 0.0f } }, 4, true, true },
         { "no anti-aliasing, a step every 2.4 samples", { { "Anti-Aliasing", 0.0f }, { "Simulated sec / Real sec", 2000.0f } }, 7, false, true },
