@@ -6,6 +6,7 @@
 #include "voice/VoiceModulation.h"
 
 #include <array>
+#include <utility>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,9 @@ public:
         from the run's start to its end, so that a level moves without steps.
     */
     float levelAt (size_t v, int k) const noexcept { return voices[v].levelFrom + (float) k * voices[v].levelStep; }
+
+    /** The line levelAt draws for voice `v`: its level at the run's start and its step a sample. */
+    std::pair<float, float> levelLine (size_t v) const noexcept { return { voices[v].levelFrom, voices[v].levelStep }; }
 
     /** Whether the voices' level is modulated. */
     bool movesLevel() const noexcept { return routes[(size_t) ModulationDestination::level]; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -580,12 +581,22 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
             for (int v = 0; v < count; ++v)
                 inputs[v] = input (v);
 
-            // A modulated level scales each voice's gains before they are placed; otherwise voices
-            // side by side may place their own.
-            const auto placeNow = ! pool->modulation.movesLevel();
+            // Voices side by side may place their own outputs, at their levels where these are
+            // modulated.
+            LaneOutput output { left + start, right + start };
+            float levelFrom[FilterLanes::width], levelStep[FilterLanes::width];
 
-            if (Voice::renderToFilter (voices.data(), inputs, sounded, filteredAlready, count, start, start + length,
-                                       placeNow ? left + start : nullptr, placeNow ? right + start : nullptr))
+            if (pool->modulation.movesLevel())
+            {
+                for (int v = 0; v < count; ++v)
+                    std::tie (levelFrom[v], levelStep[v]) = pool->modulation.levelLine (pool->indexOf (*voices[(size_t) v]));
+
+                output.levelFrom = levelFrom;
+                output.levelStep = levelStep;
+                output.levelFirst = pool->modulation.samplesIntoControl();
+            }
+
+            if (Voice::renderToFilter (voices.data(), inputs, sounded, filteredAlready, count, start, start + length, &output))
             {
                 for (int v = 0; v < count; ++v)
                     if (sounded[v])

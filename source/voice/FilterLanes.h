@@ -13,6 +13,20 @@ struct FilterInput
     float* gainRight = nullptr;
 };
 
+/** Where voices rendered side by side add their outputs (Voice::renderToFilter for several
+    voices): the channels, indexed from the span's first sample, and where the voices' level is
+    modulated, each voice's level as a line: levelFrom[v] + k * levelStep[v] at sample k of its
+    control run, the span's first sample being k = levelFirst.
+*/
+struct LaneOutput
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    const float* levelFrom = nullptr;   // nullptr: the level is not modulated
+    const float* levelStep = nullptr;
+    int levelFirst = 0;
+};
+
 /** Several voices' low-pass filters run side by side, one voice to a lane of one register. A
     filter's state waits on its own previous sample, a chain no single voice can shorten; voices
     side by side share the wait. Each lane computes exactly what LowPassFilter::process and

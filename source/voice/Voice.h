@@ -124,14 +124,14 @@ public:
         the wait of each sample's chains, and through their filters (VoiceLanes.cpp): for those,
         filtered[v] is true, into[v].input holds the filter's output and the filter has run.
 
-        Given channels (`left` and `right`, indexed from start), where every voice that sounds
-        renders side by side, their outputs are added to the channels voice by voice instead,
-        and the call returns true; `into` then holds nothing.
+        Given an `output`, where every voice that sounds renders side by side, their outputs are
+        added to its channels voice by voice instead, at its levels, and the call returns true;
+        `into` then holds nothing.
 
         Every voice's samples are the same bits as its own renderToFilter and a filter give.
     */
     static bool renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end,
-                                float* left = nullptr, float* right = nullptr);
+                                const LaneOutput* output = nullptr);
 
     /** Whether the cutoff stays where it is set through a span, as renderToFilter needs. */
     static bool hasFixedCutoff (const VoiceSettings& settings) noexcept

@@ -202,11 +202,26 @@ void handOut (const float* kept, float* const* into, int count, int length) noex
 
 /** Adds lanes 0 ... count - 1 of the kept outputs, each times its kept channel gains, to the
     channels, lane after lane: the sums FilterLanes::place makes voice by voice, four samples of
-    all lanes at a time.
+    all lanes at a time. With `levelled`, the gains are first scaled by each lane's level line,
+    as the pool scales a voice's gains before it places them.
 */
-VORNELO_VECTORISED
-void placeLanes (const float* outputs, const float* gainsLeft, const float* gainsRight, int count, float* left, float* right, int length) noexcept
+template <bool levelled>
+VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* gainsLeft, const float* gainsRight, int count,
+                                           const LaneOutput& output, int length) noexcept
 {
+    auto* left = output.left;
+    auto* right = output.right;
+    Quad levelFrom {}, levelStep {};
+
+    if constexpr (levelled)
+    {
+        for (int v = 0; v < count; ++v)
+        {
+            levelFrom[v] = output.levelFrom[v];
+            levelStep[v] = output.levelStep[v];
+        }
+    }
+
     auto n = 0;
 
     for (; n + 4 <= length; n += 4)
@@ -218,6 +233,13 @@ void placeLanes (const float* outputs, const float* gainsLeft, const float* gain
 
         for (int k = 0; k < 4; ++k)
         {
+            if constexpr (levelled)
+            {
+                const auto level = levelFrom + (float) (output.levelFirst + n + k) * levelStep;
+                toLeft[k] = toLeft[k] * level;
+                toRight[k] = toRight[k] * level;
+            }
+
             toLeft[k] = toLeft[k] * y[k];
             toRight[k] = toRight[k] * y[k];
         }
@@ -244,10 +266,28 @@ void placeLanes (const float* outputs, const float* gainsLeft, const float* gain
         for (int v = 0; v < count; ++v)
         {
             const auto kept = (size_t) n * width + (size_t) v;
-            left[n] += gainsLeft[kept] * outputs[kept];
-            right[n] += gainsRight[kept] * outputs[kept];
+            auto gainLeft = gainsLeft[kept], gainRight = gainsRight[kept];
+
+            if constexpr (levelled)
+            {
+                const auto level = output.levelFrom[v] + (float) (output.levelFirst + n) * output.levelStep[v];
+                gainLeft *= level;
+                gainRight *= level;
+            }
+
+            left[n] += gainLeft * outputs[kept];
+            right[n] += gainRight * outputs[kept];
         }
     }
+}
+
+VORNELO_VECTORISED
+void placeLanes (const float* outputs, const float* gainsLeft, const float* gainsRight, int count, const LaneOutput& output, int length) noexcept
+{
+    if (output.levelFrom != nullptr)
+        placeLanesFrom<true> (outputs, gainsLeft, gainsRight, count, output, length);
+    else
+        placeLanesFrom<false> (outputs, gainsLeft, gainsRight, count, output, length);
 }
 } // namespace
 
@@ -267,7 +307,7 @@ void placeLanes (const float* outputs, const float* gainsLeft, const float* gain
 */
 struct Voice::SteppingLanes
 {
-    static void render (Voice* const* voices, int count, int start, int end, float* left, float* right) noexcept
+    static void render (Voice* const* voices, int count, int start, int end, const LaneOutput* output) noexcept
     {
         jassert (count > 0 && count <= width && end - start <= longestSpan);
 
@@ -380,9 +420,9 @@ struct Voice::SteppingLanes
             rights[v] = tail.deferred.gainRight;
         }
 
-        if (left != nullptr)
+        if (output != nullptr)
         {
-            placeLanes (outputs, gainsLeft, gainsRight, count, left, right, end - start);
+            placeLanes (outputs, gainsLeft, gainsRight, count, *output, end - start);
             return;
         }
 
@@ -404,7 +444,7 @@ bool Voice::rendersInLanes() const noexcept
         && (samplesPerStep() >= 1.0 || ! snapshot->schroedinger);
 }
 
-bool Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end, float* left, float* right)
+bool Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end, const LaneOutput* output)
 {
     bool inLanes[width];
     auto lanes = 0, alone = 0;
@@ -447,7 +487,34 @@ bool Voice::renderToFilter (Voice* const* voices, const FilterInput* into, bool*
         return false;
 
     // Where every voice that sounds is in a lane, their sums go to the channels at once.
-    const auto placeNow = left != nullptr && alone == 0;
-    SteppingLanes::render (sideBySide, lanes, start, end, placeNow ? left : nullptr, placeNow ? right : nullptr);
-    return placeNow;
+    // The level lines are given for the voices in the order given; the lanes hold the voices
+    // that sound, in that order.
+    if (output == nullptr || alone > 0)
+    {
+        SteppingLanes::render (sideBySide, lanes, start, end, nullptr);
+        return false;
+    }
+
+    auto placed = *output;
+    float levelFrom[width], levelStep[width];
+
+    if (output->levelFrom != nullptr)
+    {
+        auto lane = 0;
+
+        for (int v = 0; v < count; ++v)
+        {
+            if (sounded[v])
+            {
+                levelFrom[lane] = output->levelFrom[v];
+                levelStep[lane++] = output->levelStep[v];
+            }
+        }
+
+        placed.levelFrom = levelFrom;
+        placed.levelStep = levelStep;
+    }
+
+    SteppingLanes::render (sideBySide, lanes, start, end, &placed);
+    return true;
 }

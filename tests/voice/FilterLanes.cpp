@@ -74,7 +74,25 @@ struct Chord
                 group[count++] = voices[v].get();
             }
 
-            if (Voice::renderToFilter (group, inputs, sounded, filteredAlready, count, 0, samples, placeAtOnce ? left : nullptr, placeAtOnce ? right : nullptr))
+            // Each voice's level as a line, where levels are given: the lines of the voices given,
+            // as the pool hands them over.
+            LaneOutput output { left, right };
+            float levelFrom[FilterLanes::width], levelStep[FilterLanes::width];
+
+            if (levelled)
+            {
+                for (int v = 0; v < count; ++v)
+                {
+                    levelFrom[v] = levelLineFrom (first + (size_t) v);
+                    levelStep[v] = levelLineStep (first + (size_t) v);
+                }
+
+                output.levelFrom = levelFrom;
+                output.levelStep = levelStep;
+                output.levelFirst = levelFirst;
+            }
+
+            if (Voice::renderToFilter (group, inputs, sounded, filteredAlready, count, 0, samples, placeAtOnce ? &output : nullptr))
             {
                 for (int v = 0; v < count; ++v)
                     if (sounded[v])
@@ -103,12 +121,32 @@ struct Chord
                 if (! sounded[v])
                     continue;
 
-                const auto& lane = lanes[(size_t) v];
+                auto& lane = lanes[(size_t) v];
+
+                // A levelled voice's gains are scaled sample by sample before it is placed.
+                if (levelled)
+                {
+                    for (int i = 0; i < samples; ++i)
+                    {
+                        const auto level = levelFrom[v] + (float) (levelFirst + i) * levelStep[v];
+                        lane.gainLeft[(size_t) i] *= level;
+                        lane.gainRight[(size_t) i] *= level;
+                    }
+                }
+
                 FilterLanes::place (lane.samples.data(), lane.gainLeft.data(), lane.gainRight.data(), left, right, samples);
                 group[v]->filterRan();
             }
         }
     }
+
+    /** With `levelled`, each voice plays at a level of its own, moving on a line from sample
+        levelFirst of its control run.
+    */
+    bool levelled = false;
+    int levelFirst = 13;
+    static float levelLineFrom (size_t v) { return 0.5f + 0.125f * (float) v; }
+    static float levelLineStep (size_t v) { return 1.0e-4f * (float) (v + 1); }
 
     struct Lane
     {
@@ -182,6 +220,8 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         const SpectralOperator op ({ settings.potential, settings.timestep });
         const auto* given = c.withOperator ? &op : nullptr;
         Chord alone (settings, given, c.voices), inLanes (settings, given, c.voices), placed (settings, given, c.voices);
+        Chord levelled (settings, given, c.voices), levelledPlaced (settings, given, c.voices);
+        levelled.levelled = levelledPlaced.levelled = true;
 
         auto heard = 0.0f;
 
@@ -198,6 +238,8 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
                     alone.voices[v]->noteOn (50 + 5 * (int) v, 90);
                     inLanes.voices[v]->noteOn (50 + 5 * (int) v, 90);
                     placed.voices[v]->noteOn (50 + 5 * (int) v, 90);
+                    levelled.voices[v]->noteOn (50 + 5 * (int) v, 90);
+                    levelledPlaced.voices[v]->noteOn (50 + 5 * (int) v, 90);
                 }
             }
 
@@ -208,6 +250,8 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
                     alone.voices[v]->release();
                     inLanes.voices[v]->release();
                     placed.voices[v]->release();
+                    levelled.voices[v]->release();
+                    levelledPlaced.voices[v]->release();
                 }
             }
 
@@ -219,6 +263,12 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
             std::vector<float> leftPlaced ((size_t) samples), rightPlaced ((size_t) samples);
             placed.renderInLanes (leftPlaced.data(), rightPlaced.data(), samples, true);
             ASSERT_TRUE (sameBits (leftAlone, leftPlaced) && sameBits (rightAlone, rightPlaced)) << c.name << ", placed at once, block " << block;
+
+            // At levels of their own, placed at once as their gains scaled before placing.
+            std::vector<float> leftLevelled ((size_t) samples), rightLevelled ((size_t) samples), leftLevelledPlaced ((size_t) samples), rightLevelledPlaced ((size_t) samples);
+            levelled.renderInLanes (leftLevelled.data(), rightLevelled.data(), samples);
+            levelledPlaced.renderInLanes (leftLevelledPlaced.data(), rightLevelledPlaced.data(), samples, true);
+            ASSERT_TRUE (sameBits (leftLevelled, leftLevelledPlaced) && sameBits (rightLevelled, rightLevelledPlaced)) << c.name << ", levelled, block " << block;
 
             // The filters' states too, to the last bit of double precision, which the samples
             // (in single precision) hide.
