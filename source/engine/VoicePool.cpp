@@ -552,7 +552,8 @@ void VoicePool::renderVoices (juce::AudioBuffer<float>& buffer, int start, int e
 
 void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int start, int end)
 {
-    // Each voice renders up to its filter; the filters then run FilterLanes::width voices at a
+    // Each voice renders up to its filter, Voice::sideBySide at a time (side by side and through
+    // their filters where they can); the other filters then run FilterLanes::width voices at a
     // time, and their outputs go to the channels voice by voice, in the voices' order, so that
     // every sample sums as it does when each voice adds its own.
     struct Group
@@ -561,7 +562,7 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
         float* left;
         float* right;
         int start, length;
-        std::array<Voice*, FilterLanes::width> voices;
+        std::array<Voice*, Voice::sideBySide> voices;
         int count;
 
         FilterInput input (int lane) noexcept
@@ -575,8 +576,8 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
             if (count == 0)
                 return;
 
-            FilterInput inputs[FilterLanes::width];
-            bool sounded[FilterLanes::width], filteredAlready[FilterLanes::width];
+            FilterInput inputs[Voice::sideBySide];
+            bool sounded[Voice::sideBySide], filteredAlready[Voice::sideBySide];
 
             for (int v = 0; v < count; ++v)
                 inputs[v] = input (v);
@@ -584,7 +585,7 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
             // Voices side by side may place their own outputs, at their levels where these are
             // modulated.
             LaneOutput output { left + start, right + start };
-            float levelFrom[FilterLanes::width], levelStep[FilterLanes::width];
+            float levelFrom[Voice::sideBySide], levelStep[Voice::sideBySide];
 
             if (pool->modulation.movesLevel())
             {
@@ -606,9 +607,9 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
                 return;
             }
 
-            // The filters that are still to run, side by side.
-            LowPassFilter* filters[FilterLanes::width];
-            float* signals[FilterLanes::width];
+            // The filters that are still to run, FilterLanes::width side by side.
+            LowPassFilter* filters[Voice::sideBySide];
+            float* signals[Voice::sideBySide];
             auto unfiltered = 0;
             auto& l = pool->lanes;
 
@@ -621,8 +622,8 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
                 signals[unfiltered++] = l.samples[(size_t) v].data();
             }
 
-            if (unfiltered > 0)
-                FilterLanes::run (filters, signals, signals, unfiltered, length);
+            for (int first = 0; first < unfiltered; first += FilterLanes::width)
+                FilterLanes::run (filters + first, signals + first, signals + first, std::min (FilterLanes::width, unfiltered - first), length);
 
             // The voices that sounded go to the channels in their order.
             for (size_t v = 0; v < (size_t) count; ++v)
@@ -660,7 +661,7 @@ void VoicePool::renderVoicesThroughLanes (juce::AudioBuffer<float>& buffer, int 
 
             group.voices[(size_t) group.count++] = &voice;
 
-            if (group.count == FilterLanes::width)
+            if (group.count == Voice::sideBySide)
                 group.flush();
         }
 

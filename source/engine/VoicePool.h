@@ -228,14 +228,14 @@ private:
     LinearGlide filterFrequencyGlide, stereoizeGlide;
     bool snapGlides = true;
 
-    /** Up to FilterLanes::width voices' spans of at most laneRun samples on their way to the
+    /** Up to Voice::sideBySide voices' spans of at most laneRun samples on their way to the
         filter: its input (then its output, in place) and the channel gains.
     */
-    static constexpr int laneRun = 512;
+    static constexpr int laneRun = 256;
 
     struct LaneBuffers
     {
-        std::array<std::array<float, laneRun>, FilterLanes::width> samples, gainLeft, gainRight;
+        std::array<std::array<float, laneRun>, Voice::sideBySide> samples, gainLeft, gainRight;
     };
 
     LaneBuffers lanes;

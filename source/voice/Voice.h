@@ -118,7 +118,10 @@ public:
     */
     bool renderToFilter (const FilterInput& into, int start, int end);
 
-    /** renderToFilter for up to FilterLanes::width voices at once: voices[v] into into[v], and
+    /** The most voices that render side by side (renderToFilter for several voices). */
+    static constexpr int sideBySide = 8;
+
+    /** renderToFilter for up to sideBySide voices at once: voices[v] into into[v], and
         sounded[v] whether it rendered (false where it is silent). Voices in stepping form at a steady
         pitch render side by side, one to a lane of a register, sharing
         the wait of each sample's chains, and through their filters (VoiceLanes.cpp): for those,

@@ -11,14 +11,32 @@
 
 namespace
 {
-constexpr int width = FilterLanes::width;
+constexpr int width = Voice::sideBySide;
+static_assert (width == 8, "the lanes are turned and placed as two tiles of four");
 
 using Floats = float __attribute__ ((vector_size (4 * width)));
 using Ints = int32_t __attribute__ ((vector_size (4 * width)));
 using Doubles = double __attribute__ ((vector_size (8 * width)));
+using FourDoubles = double __attribute__ ((vector_size (32)));
+using FourLongs = int64_t __attribute__ ((vector_size (32)));
 
 /** The longest span that renders side by side. */
-constexpr int longestSpan = 512;
+constexpr int longestSpan = 256;
+
+/** Lanes 0 ... 3 and 4 ... 7 of eight, and back. */
+#if defined(VORNELO_SHUFFLES)
+VORNELO_ALWAYS_INLINE Quad lowerHalf (Floats x) noexcept { return __builtin_shufflevector (x, x, 0, 1, 2, 3); }
+VORNELO_ALWAYS_INLINE Quad upperHalf (Floats x) noexcept { return __builtin_shufflevector (x, x, 4, 5, 6, 7); }
+VORNELO_ALWAYS_INLINE Floats joined (Quad lower, Quad upper) noexcept { return __builtin_shufflevector (lower, upper, 0, 1, 2, 3, 4, 5, 6, 7); }
+VORNELO_ALWAYS_INLINE FourDoubles lowerHalf (Doubles x) noexcept { return __builtin_shufflevector (x, x, 0, 1, 2, 3); }
+VORNELO_ALWAYS_INLINE FourDoubles upperHalf (Doubles x) noexcept { return __builtin_shufflevector (x, x, 4, 5, 6, 7); }
+#else
+VORNELO_ALWAYS_INLINE FourDoubles lowerHalf (Doubles x) noexcept { return FourDoubles { x[0], x[1], x[2], x[3] }; }
+VORNELO_ALWAYS_INLINE FourDoubles upperHalf (Doubles x) noexcept { return FourDoubles { x[4], x[5], x[6], x[7] }; }
+VORNELO_ALWAYS_INLINE Quad lowerHalf (Floats x) noexcept { return Quad { x[0], x[1], x[2], x[3] }; }
+VORNELO_ALWAYS_INLINE Quad upperHalf (Floats x) noexcept { return Quad { x[4], x[5], x[6], x[7] }; }
+VORNELO_ALWAYS_INLINE Floats joined (Quad lower, Quad upper) noexcept { return Floats { lower[0], lower[1], lower[2], lower[3], upper[0], upper[1], upper[2], upper[3] }; }
+#endif
 
 VORNELO_ALWAYS_INLINE Floats select (Ints mask, Floats a, Floats b) noexcept
 {
@@ -28,6 +46,13 @@ VORNELO_ALWAYS_INLINE Floats select (Ints mask, Floats a, Floats b) noexcept
 VORNELO_ALWAYS_INLINE Ints select (Ints mask, Ints a, Ints b) noexcept
 {
     return (mask & a) | (~mask & b);
+}
+
+/** CutoffTracking::output for four filter outputs: within 1e-8 of zero (or not a number), zero. */
+VORNELO_ALWAYS_INLINE Quad audibleOutput (FourDoubles y) noexcept
+{
+    const auto audible = (y > 1.0e-8) | (y < -1.0e-8);
+    return __builtin_convertvector ((FourDoubles) (audible & (FourLongs) y), Quad);
 }
 
 /** What an empty lane reads: a wave (as either table) and gains of zeros. */
@@ -57,19 +82,21 @@ VORNELO_ALWAYS_INLINE Floats readLanes (const float* const* entries, Floats at) 
 {
     if constexpr (bandLimited)
     {
-        static_assert (width == 4, "a read's four taps of four lanes are a Quad transpose");
+        // A lane's four taps lie side by side: one load a lane, then each tile of four lanes is
+        // turned so that each tap of the lanes fills one register.
         const auto scaled = at * (float) BandLimitedTable::oversampling;
         const auto index = __builtin_convertvector (scaled, Ints);
         const auto t = scaled - __builtin_convertvector (index, Floats);
 
-        Floats x0, x1, x2, x3;
-        std::memcpy (&x0, entries[0] + index[0], sizeof (Floats));
-        std::memcpy (&x1, entries[1] + index[1], sizeof (Floats));
-        std::memcpy (&x2, entries[2] + index[2], sizeof (Floats));
-        std::memcpy (&x3, entries[3] + index[3], sizeof (Floats));
-        transposeQuads (x0, x1, x2, x3);
+        Quad taps[width];
 
-        return BandLimitedTable::spline (x0, x1, x2, x3, t);
+        for (int v = 0; v < width; ++v)
+            std::memcpy (&taps[v], entries[v] + index[v], sizeof (Quad));
+
+        transposeQuads (taps[0], taps[1], taps[2], taps[3]);
+        transposeQuads (taps[4], taps[5], taps[6], taps[7]);
+
+        return BandLimitedTable::spline (joined (taps[0], taps[4]), joined (taps[1], taps[5]), joined (taps[2], taps[6]), joined (taps[3], taps[7]), t);
     }
     else
     {
@@ -147,9 +174,9 @@ VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) 
         s1 = 2.0 * v1 - s1;
         s2 = 2.0 * v2 - s2;
 
-        // Within 1e-8 of zero (or not a number) the output is zero.
-        const auto audible = __builtin_convertvector ((v2 > 1.0e-8) | (v2 < -1.0e-8), Ints);
-        const auto y = select (audible, __builtin_convertvector (v2, Floats), none);
+        // Within 1e-8 of zero (or not a number) the output is zero: each half of the lanes in
+        // its own register, as compilers do not compare eight doubles at once well.
+        const auto y = joined (audibleOutput (lowerHalf (v2)), audibleOutput (upperHalf (v2)));
 
         const auto kept = (size_t) n * width;
         std::memcpy (lanes.outputs + kept, &y, sizeof (y));
@@ -176,23 +203,38 @@ void renderBandLimitedLanes (Lanes& lanes, int first, int count) noexcept
     renderLanesFrom<true> (lanes, first, count);
 }
 
+/** Four samples of all lanes, kept one sample after another, as each lane's four samples:
+    columns[v] is lane v.
+*/
+VORNELO_ALWAYS_INLINE void turnTile (const Floats* rows, Quad* columns) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+    {
+        columns[k] = lowerHalf (rows[k]);
+        columns[4 + k] = upperHalf (rows[k]);
+    }
+
+    transposeQuads (columns[0], columns[1], columns[2], columns[3]);
+    transposeQuads (columns[4], columns[5], columns[6], columns[7]);
+}
+
 /** Hands lanes 0 ... count - 1 of `kept` (width values a sample) to into[v], `length` samples,
     four samples of all lanes at a time.
 */
 VORNELO_VECTORISED
 void handOut (const float* kept, float* const* into, int count, int length) noexcept
 {
-    static_assert (width == 4, "four lanes: a tile of four samples is a Quad transpose");
     auto n = 0;
 
     for (; n + 4 <= length; n += 4)
     {
-        Quad rows[4];
+        Floats rows[4];
+        Quad columns[width];
         std::memcpy (rows, kept + (size_t) n * width, sizeof (rows));
-        transposeQuads (rows[0], rows[1], rows[2], rows[3]);
+        turnTile (rows, columns);
 
         for (int v = 0; v < count; ++v)
-            std::memcpy (into[v] + n, &rows[v], sizeof (Quad));
+            std::memcpy (into[v] + n, &columns[v], sizeof (Quad));
     }
 
     for (; n < length; ++n)
@@ -211,7 +253,7 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
 {
     auto* left = output.left;
     auto* right = output.right;
-    Quad levelFrom {}, levelStep {};
+    Floats levelFrom {}, levelStep {};
 
     if constexpr (levelled)
     {
@@ -226,7 +268,7 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
 
     for (; n + 4 <= length; n += 4)
     {
-        Quad y[4], toLeft[4], toRight[4];
+        Floats y[4], toLeft[4], toRight[4];
         std::memcpy (y, outputs + (size_t) n * width, sizeof (y));
         std::memcpy (toLeft, gainsLeft + (size_t) n * width, sizeof (toLeft));
         std::memcpy (toRight, gainsRight + (size_t) n * width, sizeof (toRight));
@@ -244,8 +286,9 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
             toRight[k] = toRight[k] * y[k];
         }
 
-        transposeQuads (toLeft[0], toLeft[1], toLeft[2], toLeft[3]);
-        transposeQuads (toRight[0], toRight[1], toRight[2], toRight[3]);
+        Quad laneLeft[width], laneRight[width];
+        turnTile (toLeft, laneLeft);
+        turnTile (toRight, laneRight);
 
         Quad l, r;
         std::memcpy (&l, left + n, sizeof (Quad));
@@ -253,8 +296,8 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
 
         for (int v = 0; v < count; ++v)
         {
-            l = l + toLeft[v];
-            r = r + toRight[v];
+            l = l + laneLeft[v];
+            r = r + laneRight[v];
         }
 
         std::memcpy (left + n, &l, sizeof (Quad));
@@ -315,9 +358,9 @@ struct Voice::SteppingLanes
         const auto bandLimited = voices[0]->snapshot->antiAliasing;
 
         // Each sample's filter output and channel gains, lane by lane.
-        alignas (16) float outputs[longestSpan * width];
-        alignas (16) float gainsLeft[longestSpan * width];
-        alignas (16) float gainsRight[longestSpan * width];
+        alignas (32) float outputs[longestSpan * width];
+        alignas (32) float gainsLeft[longestSpan * width];
+        alignas (32) float gainsRight[longestSpan * width];
 
         std::optional<Cursor> cursors[width];
         Lanes lanes {};

@@ -50,21 +50,21 @@ struct Chord
             voice->renderSamples (left, right, 0, samples);
     }
 
-    /** The voices render up to their filters FilterLanes::width at a time, side by side and
+    /** The voices render up to their filters Voice::sideBySide at a time, side by side and
         through their filters where they can (Voice::renderToFilter for several voices); the
         other filters then run side by side, and the outputs are placed voice by voice. With
         `placeAtOnce`, voices that all render side by side place their own outputs.
     */
     void renderInLanes (float* left, float* right, int samples, bool placeAtOnce = false)
     {
-        for (size_t first = 0; first < voices.size(); first += FilterLanes::width)
+        for (size_t first = 0; first < voices.size(); first += Voice::sideBySide)
         {
-            Voice* group[FilterLanes::width];
-            FilterInput inputs[FilterLanes::width];
-            bool sounded[FilterLanes::width], filteredAlready[FilterLanes::width];
+            Voice* group[Voice::sideBySide];
+            FilterInput inputs[Voice::sideBySide];
+            bool sounded[Voice::sideBySide], filteredAlready[Voice::sideBySide];
             auto count = 0;
 
-            for (auto v = first; v < std::min (voices.size(), first + FilterLanes::width); ++v)
+            for (auto v = first; v < std::min (voices.size(), first + Voice::sideBySide); ++v)
             {
                 auto& lane = lanes[(size_t) count];
                 lane.samples.assign ((size_t) samples, 0.0f);
@@ -77,7 +77,7 @@ struct Chord
             // Each voice's level as a line, where levels are given: the lines of the voices given,
             // as the pool hands them over.
             LaneOutput output { left, right };
-            float levelFrom[FilterLanes::width], levelStep[FilterLanes::width];
+            float levelFrom[Voice::sideBySide], levelStep[Voice::sideBySide];
 
             if (levelled)
             {
@@ -101,8 +101,8 @@ struct Chord
                 continue;
             }
 
-            LowPassFilter* filters[FilterLanes::width];
-            float* signals[FilterLanes::width];
+            LowPassFilter* filters[Voice::sideBySide];
+            float* signals[Voice::sideBySide];
             auto unfiltered = 0;
 
             for (int v = 0; v < count; ++v)
@@ -114,7 +114,8 @@ struct Chord
                 }
             }
 
-            FilterLanes::run (filters, signals, signals, unfiltered, samples);
+            for (int from = 0; from < unfiltered; from += FilterLanes::width)
+                FilterLanes::run (filters + from, signals + from, signals + from, std::min (FilterLanes::width, unfiltered - from), samples);
 
             for (int v = 0; v < count; ++v)
             {
@@ -155,7 +156,7 @@ struct Chord
 
     FaultCounter faults;
     std::vector<std::unique_ptr<Voice>> voices;
-    std::array<Lane, FilterLanes::width> lanes;
+    std::array<Lane, Voice::sideBySide> lanes;
 };
 
 bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
@@ -198,8 +199,9 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
 
     const Case cases[] = {
         { "defaults, one voice", {}, 1, true, true },
-        { "defaults, a full register", {}, FilterLanes::width, true, true },
-        { "defaults, one more", {}, FilterLanes::width + 1, true, true },
+        { "defaults, a full register", {}, Voice::sideBySide, true, true },
+        { "defaults, one more", {}, Voice::sideBySide + 1, true, true },
+        { "defaults, four filters side by side and one more", {}, FilterLanes::width + 1, true, true },
         { "gliding into the next notes", { { "Portamento", 0.02f } }, 6, true, true },
         { "no anti-aliasing", { { "Anti-Aliasing", 0.0f } }, 3, true, true },
         { "spectral form", topSpeed, 3 },
