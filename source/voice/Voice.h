@@ -409,6 +409,11 @@ private:
 
     void rebuildTable() noexcept;
 
+    /** Whether the stereo gains a span places with are all 1: the snapshot's at no stereoize,
+        and none of modulation's own.
+    */
+    bool placesFlat() const noexcept { return ! modulation.stereoize && snapshot->stereoize == 0.0f; }
+
     /** What the stepping form reads: the table, or with anti-aliasing the newer band-limited one. */
     const float* tableEntries() noexcept { return snapshot->antiAliasing ? bandLimited.newer().entries() : table.data(); }
     void applyBend() noexcept;

@@ -116,9 +116,10 @@ VORNELO_ALWAYS_INLINE Floats readLanes (const float* const* entries, Floats at) 
 /** Samples first ... first + count - 1 of the span (counted from 0) of every lane: ReadHead::next
     without a glide, the read, the placement, the level and Envelope::next, as Tail::add takes
     them on the way to the filter; then LowPassFilter::process and CutoffTracking::output. The
-    voices' state stays in registers throughout.
+    voices' state stays in registers throughout. With `flat` (every lane's stereo gains are
+    all 1, as at no stereoize), the gains are not looked up.
 */
-template <bool bandLimited>
+template <bool bandLimited, bool flat>
 VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) noexcept
 {
     constexpr auto cycle = ReadHead::cycle;
@@ -141,12 +142,15 @@ VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) 
 
         const auto index = __builtin_convertvector (at, Ints);
         const auto mirrored = __builtin_convertvector ((cycle - 1.0f) - at, Ints);
-        Floats left, right;
+        Floats left = one, right = one;
 
-        for (int v = 0; v < width; ++v)
+        if constexpr (! flat)
         {
-            left[v] = lanes.gains[v][index[v]];
-            right[v] = lanes.gains[v][mirrored[v]];
+            for (int v = 0; v < width; ++v)
+            {
+                left[v] = lanes.gains[v][index[v]];
+                right[v] = lanes.gains[v][mirrored[v]];
+            }
         }
 
         const auto sample = readLanes<bandLimited> (lanes.entries, at);
@@ -191,16 +195,29 @@ VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) 
     lanes.s2 = s2;
 }
 
+/** renderLanesFrom, one version for each kind of read and placement. */
 VORNELO_VECTORISED
 void renderLanes (Lanes& lanes, int first, int count) noexcept
 {
-    renderLanesFrom<false> (lanes, first, count);
+    renderLanesFrom<false, false> (lanes, first, count);
+}
+
+VORNELO_VECTORISED
+void renderLanesFlat (Lanes& lanes, int first, int count) noexcept
+{
+    renderLanesFrom<false, true> (lanes, first, count);
 }
 
 VORNELO_VECTORISED
 void renderBandLimitedLanes (Lanes& lanes, int first, int count) noexcept
 {
-    renderLanesFrom<true> (lanes, first, count);
+    renderLanesFrom<true, false> (lanes, first, count);
+}
+
+VORNELO_VECTORISED
+void renderBandLimitedLanesFlat (Lanes& lanes, int first, int count) noexcept
+{
+    renderLanesFrom<true, true> (lanes, first, count);
 }
 
 /** Four samples of all lanes, kept one sample after another, as each lane's four samples:
@@ -356,6 +373,7 @@ struct Voice::SteppingLanes
 
         // The voices play with one set of settings: all read band-limited tables, or none.
         const auto bandLimited = voices[0]->snapshot->antiAliasing;
+        auto flat = true;
 
         // Each sample's filter output and channel gains, lane by lane.
         alignas (32) float outputs[longestSpan * width];
@@ -385,6 +403,7 @@ struct Voice::SteppingLanes
             jassert (voice.snapshot->antiAliasing == bandLimited);
             lanes.entries[v] = voice.tableEntries();
             lanes.gains[v] = tail.placement.gains;
+            flat = flat && voice.placesFlat();
             lanes.position[v] = cursor.head.position;
             lanes.increment[v] = cursor.head.increment;
             lanes.level[v] = tail.envelope.level;
@@ -432,10 +451,9 @@ struct Voice::SteppingLanes
                 quiet = std::min (quiet, cursors[v]->schedule.quietSamples (cursors[v]->samplesPerStep, cursors[v]->simulating));
 
             // This sample, and the quiet ones after it.
-            if (bandLimited)
-                renderBandLimitedLanes (lanes, i - start, 1 + quiet);
-            else
-                renderLanes (lanes, i - start, 1 + quiet);
+            const auto render = bandLimited ? (flat ? renderBandLimitedLanesFlat : renderBandLimitedLanes)
+                                            : (flat ? renderLanesFlat : renderLanes);
+            render (lanes, i - start, 1 + quiet);
             i += 1 + quiet;
 
             for (int v = 0; v < count; ++v)

@@ -206,7 +206,7 @@ TEST (FilterLanes, VoicesSideBySideSoundAsEachAlone)
         { "no anti-aliasing", { { "Anti-Aliasing", 0.0f } }, 3, true, true },
         { "spectral form", topSpeed, 3 },
         { "spectral form, no anti-aliasing", topSpeedPlain, 6 },
-        { "resonant, low cutoff, short envelope", { { "Filter Frequency", 300.0f }, { "Filter Resonance", 12.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f } }, 5, true, true },
+        { "resonant, low cutoff, short envelope, stereo", { { "Filter Frequency", 300.0f }, { "Filter Resonance", 12.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f }, { "Stereoize", 60.0f } }, 5, true, true },
         { "no anti-aliasing, every envelope stage ends within a block", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.01f }, { "Release", 0.01f }, { "Stereoize", 80.0f } }, 5, true, true },
         { "no anti-aliasing, a decay that settles at silence", { { "Anti-Aliasing", 0.0f }, { "Attack", 0.001f }, { "Decay", 0.001f }, { "Sustain", 0.0f } }, 4, true, true },
         { "no anti-aliasing, a step every 2.4 samples", { { "Anti-Aliasing", 0.0f }, { "Simulated sec / Real sec", 2000.0f } }, 7, false, true },
