@@ -253,9 +253,11 @@ constexpr int chordNotes[] = { 48, 52, 55, 60, 64, 67, 72, 79 };
 } // namespace
 
 // Eight voices (the chord C3 to G5) over 512-sample blocks as the pool renders them while the
-// cutoff is fixed: each up to its filter (its reads in runs), the filters four at a time in the
-// lanes of a register; against each voice adding its own output, filtering alone. At the
-// defaults and at the top speed, with and without anti-aliasing; timed alike in turns.
+// cutoff is fixed, in runs of 256: side by side where they can (stepping form, each voice in a
+// lane, through its filter), otherwise each up to its filter (its reads in runs) and the filters
+// four at a time in the lanes of a register; against each voice adding its own output, filtering
+// alone. At the defaults and at the top speed, with and without anti-aliasing; timed alike in
+// turns.
 static void voicesThroughLanes (benchmark::State& state)
 {
     const auto topSpeed = state.range (0) != 0;
@@ -263,12 +265,13 @@ static void voicesThroughLanes (benchmark::State& state)
                              : snapshotWith ({});
     snapshot.antiAliasing = state.range (1) != 0;
     const SpectralOperator op (keyOf (snapshot));
+    constexpr int run = laneBlock / 2;
 
     struct Chord
     {
         std::vector<std::unique_ptr<Voice>> voices;
         std::vector<float> left = std::vector<float> (laneBlock), right = std::vector<float> (laneBlock);
-        std::array<std::array<float, laneBlock>, FilterLanes::width> samples {}, gainLeft {}, gainRight {};
+        std::array<std::array<float, run>, Voice::sideBySide> samples {}, gainLeft {}, gainRight {};
 
         Chord (const Snapshot& settings, const SpectralOperator& op)
         {
@@ -297,22 +300,43 @@ static void voicesThroughLanes (benchmark::State& state)
 
         void inLanes()
         {
-            for (size_t first = 0; first < voices.size(); first += FilterLanes::width)
-            {
-                LowPassFilter* filters[FilterLanes::width];
-                float* signals[FilterLanes::width];
+            static_assert (std::size (chordNotes) == (size_t) Voice::sideBySide, "the chord fills the lanes");
 
-                for (int v = 0; v < FilterLanes::width; ++v)
+            for (int start = 0; start < laneBlock; start += run)
+            {
+                Voice* group[Voice::sideBySide];
+                FilterInput inputs[Voice::sideBySide];
+                bool sounded[Voice::sideBySide], filtered[Voice::sideBySide];
+
+                for (int v = 0; v < Voice::sideBySide; ++v)
                 {
-                    voices[first + (size_t) v]->renderToFilter ({ samples[(size_t) v].data(), gainLeft[(size_t) v].data(), gainRight[(size_t) v].data() }, 0, laneBlock);
-                    filters[v] = &voices[first + (size_t) v]->filter();
-                    signals[v] = samples[(size_t) v].data();
+                    group[v] = voices[(size_t) v].get();
+                    inputs[v] = { samples[(size_t) v].data(), gainLeft[(size_t) v].data(), gainRight[(size_t) v].data() };
                 }
 
-                FilterLanes::run (filters, signals, signals, FilterLanes::width, laneBlock);
+                const LaneOutput output { left.data() + start, right.data() + start };
 
-                for (int v = 0; v < FilterLanes::width; ++v)
-                    FilterLanes::place (signals[v], gainLeft[(size_t) v].data(), gainRight[(size_t) v].data(), left.data(), right.data(), laneBlock);
+                if (Voice::renderToFilter (group, inputs, sounded, filtered, Voice::sideBySide, start, start + run, &output))
+                    continue;
+
+                LowPassFilter* filters[Voice::sideBySide];
+                float* signals[Voice::sideBySide];
+                auto unfiltered = 0;
+
+                for (int v = 0; v < Voice::sideBySide; ++v)
+                {
+                    if (! filtered[v])
+                    {
+                        filters[unfiltered] = &group[v]->filter();
+                        signals[unfiltered++] = samples[(size_t) v].data();
+                    }
+                }
+
+                for (int first = 0; first < unfiltered; first += FilterLanes::width)
+                    FilterLanes::run (filters + first, signals + first, signals + first, std::min (FilterLanes::width, unfiltered - first), run);
+
+                for (int v = 0; v < Voice::sideBySide; ++v)
+                    FilterLanes::place (samples[(size_t) v].data(), gainLeft[(size_t) v].data(), gainRight[(size_t) v].data(), left.data() + start, right.data() + start, run);
             }
 
             keepSounding();
