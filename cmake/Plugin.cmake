@@ -27,6 +27,13 @@ juce_add_plugin (Vornelo
 
 target_sources (Vornelo PRIVATE source/plugin/PluginEntry.cpp)
 
+# The Standalone joins a running JACK server (StandaloneApp.cpp). The framework loads the JACK
+# library when it runs, so the plug-ins and the Standalone start where JACK is not installed.
+target_compile_definitions (Vornelo PUBLIC JUCE_JACK=1 JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+if (TARGET Vornelo_Standalone)
+    target_sources (Vornelo_Standalone PRIVATE source/plugin/StandaloneApp.cpp)
+endif()
+
 target_link_libraries (Vornelo
     PRIVATE
         vornelo_editor

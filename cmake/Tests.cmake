@@ -125,6 +125,11 @@ add_test (NAME Standalone.OpensItsWindow
                   bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/standalone-window.sh" $<TARGET_FILE:Vornelo_Standalone>)
 set_tests_properties (Standalone.OpensItsWindow PROPERTIES RESOURCE_LOCK display)
 
+add_test (NAME Standalone.JoinsARunningJackServer
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh"
+                  bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/standalone-jack.sh" $<TARGET_FILE:Vornelo_Standalone>)
+set_tests_properties (Standalone.JoinsARunningJackServer PROPERTIES RESOURCE_LOCK display TIMEOUT 120)
+
 # The audio thread's real-time safety: counts heap calls, locks, waits and sleeps with the C
 # library's own functions replaced, so it stays out of the sanitizer builds (they replace them
 # too); then runs again under strace, where any system call inside a block fails. The paced
