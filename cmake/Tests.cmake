@@ -85,6 +85,9 @@ set_tests_properties (LV2Bundle.RunsInJalvOnADummyJackServer PROPERTIES LABELS v
 add_test (NAME Install.LoadsFromATemporaryPrefix
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/install.sh" "${CMAKE_BINARY_DIR}" $<TARGET_FILE:vornelo_hosting_tests>)
 
+add_test (NAME DebianPackage.InstallsAndLoads
+          COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/debian-package.sh" "${CMAKE_BINARY_DIR}" "${PROJECT_VERSION}" $<TARGET_FILE:vornelo_hosting_tests>)
+
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 

@@ -19,6 +19,8 @@ packages=(
     libfftw3-dev mda-lv2
     # plug-in validation and hosting
     lv2-dev lilv-utils sordi jalv jackd2
+    # the Debian package: its dependencies worked out, and checked
+    dpkg-dev lintian file
     # artwork
     librsvg2-bin
 )
