@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle with the LV2 tools: lilv must find it under its URI with its name,
-# parameters and factory presets, and lv2_validate must report nothing beyond what the framework's generated
-# Turtle always contains (listed below).
+# parameters and factory presets, and lv2_validate must find no error in its description.
 # Usage: lv2-bundle.sh BUNDLE URI
 set -euo pipefail
 
@@ -23,17 +22,12 @@ done < <(grep -v '^#' "$bank")
 parameters=$(grep -c "a lv2:Parameter" "$bundle/dsp.ttl")
 [ "$parameters" -eq 55 ] || { echo "expected 55 parameters, found $parameters"; exit 1; }
 
-report=$(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl 2>&1) || true
+# A choice keeps its steps as scale points (a switch's two, a choice's every one).
+scalePoints=$(grep -c "lv2:scalePoint" "$bundle/dsp.ttl")
+[ "$scalePoints" -gt 0 ] || { echo "no parameter lists its steps as scale points"; exit 1; }
 
-# Errors the framework's Turtle generator always produces: doap terms on the plug-in, port
-# properties on parameters, and the preset of the single program.
-known='doap#Project>|lv2core#Port>|:Program> has no label|Use of undefined property'
-errors=$(grep -A1 '^error:' <<< "$report" | grep -v '^--' | paste - - | grep -v -E "$known" || true)
+# The description is valid LV2: no error at all.
+report=$(cd "$bundle" && lv2_validate manifest.ttl dsp.ttl ui.ttl 2>&1) || true
+grep -q "Found 0 errors" <<< "$report" || { echo "lv2_validate reported:"; grep -A3 '^error:' <<< "$report"; tail -n 1 <<< "$report"; exit 1; }
 
-if [ -n "$errors" ]; then
-    echo "lv2_validate reported:"
-    echo "$errors"
-    exit 1
-fi
-
-echo "lv2_validate: $(grep -c '^error:' <<< "$report" || true) known errors of the generated Turtle, nothing else"
+echo "lv2_validate: $(tail -n 1 <<< "$report")"
