@@ -5,7 +5,8 @@
 set (VORNELO_PATCHED_MODULES "${CMAKE_BINARY_DIR}/patched-juce")
 set (VORNELO_JUCE_PATCHES "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-vst3-private-data.patch"
                           "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-vst3-controller-defaults.patch"
-                          "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-lv2-valid-description.patch")
+                          "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-lv2-valid-description.patch"
+                          "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce-lv2-report-values.patch")
 
 file (REMOVE_RECURSE "${VORNELO_PATCHED_MODULES}")
 file (COPY "${JUCE_MODULES_DIR}/juce_audio_plugin_client" DESTINATION "${VORNELO_PATCHED_MODULES}")

@@ -72,6 +72,15 @@ gtest_discover_tests (vornelo_hosting_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUE
 add_test (NAME LV2Bundle.ValidatesWithTheLV2Tools
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/lv2-bundle.sh" "${VORNELO_LV2_PATH}" "${VORNELO_LV2_URI}")
 
+# A small LV2 host of our own (lilv and the LV2 C API, no framework): what the plug-in tells its
+# host of its parameters' values.
+pkg_check_modules (VORNELO_LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable (vornelo_lv2_host_tests tests/system/Lv2Host.cpp)
+target_link_libraries (vornelo_lv2_host_tests PRIVATE PkgConfig::VORNELO_LILV GTest::gtest GTest::gtest_main)
+add_dependencies (vornelo_lv2_host_tests Vornelo_LV2)
+get_filename_component (VORNELO_LV2_DIR "${VORNELO_LV2_PATH}" DIRECTORY)
+gtest_discover_tests (vornelo_lv2_host_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS validator ENVIRONMENT "LV2_PATH=${VORNELO_LV2_DIR}")
+
 # A JACK client that plays a note into the plug-in in jalv and records its outputs.
 pkg_check_modules (VORNELO_JACK REQUIRED IMPORTED_TARGET jack)
 add_executable (vornelo_jack_probe tests/system/JackProbe.cpp)

@@ -18,7 +18,7 @@ packages=(
     # benchmark references: a planned transform pair and a peer synth hosted as LV2
     libfftw3-dev mda-lv2
     # plug-in validation and hosting
-    lv2-dev lilv-utils sordi jalv jackd2
+    lv2-dev lilv-utils liblilv-dev sordi jalv jackd2
     # the Debian package: its dependencies worked out, and checked
     dpkg-dev lintian file
     # artwork
