@@ -43,15 +43,6 @@ for object in usr/lib/vst3/Vornelo.vst3/Contents/x86_64-linux/Vornelo.so usr/lib
     file "$root/$object" 2> /dev/null | grep -q "not stripped" && fail "$object is not stripped"
 done
 
-"$root/usr/bin/vornelo-render" -q --state "$(find "$root/usr/share/vornelo/presets" -name '03-*.state')" \
-    --save-state "$work/check.state" || fail "the packaged vornelo-render cannot load a packaged preset"
-
-VORNELO_VST3_PATH="$root/usr/lib/vst3/Vornelo.vst3" VORNELO_LV2_PATH="$root/usr/lib/lv2/Vornelo.lv2" \
-    "$hosting_tests" --gtest_filter='Formats/HostedPlugin.IdentityAndParameters/*:Formats/HostedPlugin.ProgramsAreTheFactoryBank/*' \
-    > "$work/hosting.log" 2>&1 || { cat "$work/hosting.log"; fail "the packaged plug-ins did not load"; }
-grep -q "PASSED.*4 tests" "$work/hosting.log" || { cat "$work/hosting.log"; fail "expected 4 hosting tests to pass"; }
-
-LV2_PATH="$root/usr/lib/lv2" lv2info https://vornelo.example/plugins/vornelo | grep -q "Bundle: *file://$root/usr/lib/lv2/Vornelo.lv2/" ||
-    fail "lv2info does not find the packaged bundle"
+bash "$(dirname "$0")/installed-runs.sh" "$root/usr" "$hosting_tests" || exit 1
 
 echo "ok: $(basename "$package"), lintian: $(grep -c '^W: ' "$work/lintian.log") warnings, no errors; unpacked and loaded"
