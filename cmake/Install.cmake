@@ -36,3 +36,16 @@ add_custom_command (OUTPUT "${changelog}"
 add_custom_target (vornelo_changelog ALL DEPENDS "${changelog}")
 install (FILES packaging/copyright DESTINATION share/doc/vornelo)
 install (FILES "${changelog}" DESTINATION share/doc/vornelo)
+
+# The programs' manual pages, compressed as manual pages are installed.
+set (manualPages)
+foreach (page Vornelo.1 vornelo-render.1)
+    set (compressed "${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz")
+    add_custom_command (OUTPUT "${compressed}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/man"
+        COMMAND gzip -9n -c "${PROJECT_SOURCE_DIR}/docs/man/${page}" > "${compressed}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/docs/man/${page}" VERBATIM)
+    list (APPEND manualPages "${compressed}")
+endforeach()
+add_custom_target (vornelo_manual_pages ALL DEPENDS ${manualPages})
+install (FILES ${manualPages} DESTINATION share/man/man1)

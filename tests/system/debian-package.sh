@@ -34,7 +34,8 @@ root=$work/root
 dpkg -x "$package" "$root" || fail "dpkg -x failed"
 for path in usr/lib/vst3/Vornelo.vst3/Contents/x86_64-linux/Vornelo.so usr/lib/lv2/Vornelo.lv2/manifest.ttl \
             usr/bin/Vornelo usr/bin/vornelo-render usr/share/vornelo/presets/bank.tsv \
-            usr/share/doc/vornelo/copyright usr/share/doc/vornelo/changelog.gz; do
+            usr/share/doc/vornelo/copyright usr/share/doc/vornelo/changelog.gz \
+            usr/share/man/man1/Vornelo.1.gz usr/share/man/man1/vornelo-render.1.gz; do
     [ -e "$root/$path" ] || fail "$path is not in the package"
 done
 
