@@ -9,8 +9,8 @@ namespace
 {
 using Lanes = double __attribute__ ((vector_size (8 * FilterLanes::width)));
 
-/** The lanes' filters, each as LowPassFilter::process computes it: the same operations in the
-    same order, so lane by lane the same results.
+/** The lanes' filters, each with LowPassFilter::step as LowPassFilter::process runs it, so lane
+    by lane the same results.
 */
 VORNELO_VECTORISED
 void filterLanes (const double* coefficients, double* states, const float* const* inputs, float* const* outputs, int count, int length) noexcept
@@ -29,11 +29,7 @@ void filterLanes (const double* coefficients, double* states, const float* const
         for (int v = 0; v < count; ++v)
             x[v] = (double) inputs[v][n];
 
-        const Lanes v3 = x - s2;
-        const Lanes v1 = a1 * s1 + a2 * v3;
-        const Lanes v2 = s2 + a2 * s1 + a3 * v3;
-        s1 = 2.0 * v1 - s1;
-        s2 = 2.0 * v2 - s2;
+        const auto v2 = LowPassFilter::step (a1, a2, a3, s1, s2, x);
 
         for (int v = 0; v < count; ++v)
             outputs[v][n] = CutoffTracking::output (v2[v]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Vectorised.h"
+
 #include <array>
 #include <cmath>
 
@@ -25,11 +27,18 @@ struct LowPassFilter
         a3 = g * a2;
     }
 
-    double process (double x) noexcept
+    double process (double x) noexcept { return step (a1, a2, a3, s1, s2, x); }
+
+    /** One sample of the filter with coefficients a1 ... a3 and states s1, s2, returning its
+        output: for a double, or for a vector of doubles lane by lane (several filters side by
+        side), with the same operations either way.
+    */
+    template <typename Value>
+    VORNELO_ALWAYS_INLINE static Value step (Value a1, Value a2, Value a3, Value& s1, Value& s2, Value x) noexcept
     {
-        const auto v3 = x - s2;
-        const auto v1 = a1 * s1 + a2 * v3;
-        const auto v2 = s2 + a2 * s1 + a3 * v3;
+        const Value v3 = x - s2;
+        const Value v1 = a1 * s1 + a2 * v3;
+        const Value v2 = s2 + a2 * s1 + a3 * v3;
         s1 = 2.0 * v1 - s1;
         s2 = 2.0 * v2 - s2;
         return v2;

@@ -233,20 +233,6 @@ void Voice::renderSamples (float* left, float* right, int start, int end, const 
     countFilterFault();
 }
 
-bool Voice::renderToFilter (const FilterInput& into, int start, int end)
-{
-    auto& tail = spanTail;
-
-    if (! beginSpan (tail))
-        return false;
-
-    jassert (! tail.cutoff.moves);
-    tail.start = start;
-    tail.deferred = into;
-    renderDeferred (tail, start, end);
-    return true;
-}
-
 void Voice::renderDeferred (Tail& tail, int start, int end)
 {
     renderSpan<Sink::deferred> (tail, start, end);

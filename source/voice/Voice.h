@@ -110,28 +110,25 @@ public:
     */
     void renderSamples (float* left, float* right, int start, int end, const Glides* glides = nullptr);
 
-    /** Renders samples start <= i < end up to the low-pass: the filter's input and the channel
-        gains into `into`, indexed from start, for the caller to run the filter (filter()) and
-        place its output, several voices at once (FilterLanes), and then call filterRan(). The
-        samples come out the same bits as renderSamples gives them. Only while nothing glides and
-        the cutoff does not follow the envelope (hasFixedCutoff); false where the voice is silent.
-    */
-    bool renderToFilter (const FilterInput& into, int start, int end);
-
-    /** The most voices that render side by side (renderToFilter for several voices). */
+    /** The most voices that render together (renderToFilter). */
     static constexpr int sideBySide = 8;
 
-    /** renderToFilter for up to sideBySide voices at once: voices[v] into into[v], and
-        sounded[v] whether it rendered (false where it is silent). Voices in stepping form at a steady
-        pitch render side by side, one to a lane of a register, sharing
-        the wait of each sample's chains, and through their filters (VoiceLanes.cpp): for those,
-        filtered[v] is true, into[v].input holds the filter's output and the filter has run.
+    /** Renders samples start <= i < end of up to sideBySide voices up to their low-pass filters,
+        for a caller that runs the filters several at once (FilterLanes), places their outputs and
+        then calls filterRan() on each: voices[v] into into[v] (the filter's input and the channel
+        gains, indexed from start), and sounded[v] whether it rendered (false where it is silent).
+        Only while nothing glides and the cutoff does not follow the envelope (hasFixedCutoff).
+
+        Voices in stepping form at a steady pitch render side by side, one to a lane of a
+        register, sharing the wait of each sample's chains, and through their filters
+        (VoiceLanes.cpp): for those, filtered[v] is true, into[v].input holds the filter's output
+        and the filter has run.
 
         Given an `output`, where every voice that sounds renders side by side, their outputs are
         added to its channels voice by voice instead, at its levels, and the call returns true;
         `into` then holds nothing.
 
-        Every voice's samples are the same bits as its own renderToFilter and a filter give.
+        Every voice's samples are the same bits as renderSamples gives them.
     */
     static bool renderToFilter (Voice* const* voices, const FilterInput* into, bool* sounded, bool* filtered, int count, int start, int end,
                                 const LaneOutput* output = nullptr);

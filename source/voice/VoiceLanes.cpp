@@ -171,12 +171,7 @@ VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) 
         level = select (topped, one, select (settled, sustain, select (ended, none, level)));
         stage = select (topped, Ints {} + (int) Decay, select (settled, Ints {} + (int) Sustain, select (ended, Ints {} + (int) Idle, stage)));
 
-        const auto input = __builtin_convertvector (x, Doubles);
-        const auto v3 = input - s2;
-        const auto v1 = a1 * s1 + a2 * v3;
-        const auto v2 = s2 + a2 * s1 + a3 * v3;
-        s1 = 2.0 * v1 - s1;
-        s2 = 2.0 * v2 - s2;
+        const auto v2 = LowPassFilter::step (a1, a2, a3, s1, s2, __builtin_convertvector (x, Doubles));
 
         // Within 1e-8 of zero (or not a number) the output is zero: each half of the lanes in
         // its own register, as compilers do not compare eight doubles at once well.
