@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -1066,6 +1067,10 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
 
             if (buffer.getMagnitude (0, 128) > 0.0f)
                 ++soundingBlocks;
+
+            // At a device's pace (128 samples at 44.1 kHz): a loop as fast as it can go would take
+            // a core of the two a test machine may have, and starve the display's timer.
+            std::this_thread::sleep_for (std::chrono::microseconds (2900));
         }
     });
 
