@@ -49,12 +49,17 @@ add_library (vornelo_engine STATIC
     source/engine/Modulation.cpp
     source/engine/MpeZones.cpp
     source/engine/ModulationMatrix.cpp
+    source/engine/KeyboardMapping.cpp
+    source/engine/ScalaScale.cpp
+    source/engine/ScalaText.cpp
     source/engine/Snapshot.cpp
+    source/engine/Tuning.cpp
     source/engine/VoicePool.cpp
     source/plugin/FactoryPresets.cpp
     source/plugin/HostParameters.cpp
     source/plugin/PluginProcessor.cpp
-    source/plugin/StateReader.cpp)
+    source/plugin/StateReader.cpp
+    source/plugin/TuningState.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
 target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE vornelo_presets Eigen3::Eigen)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)

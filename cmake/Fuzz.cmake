@@ -1,7 +1,7 @@
 # libFuzzer targets (clang, with VORNELO_SANITIZE including fuzzer-no-link so that the engine is
 # instrumented for coverage). scripts/fuzz.sh builds and runs them.
 
-foreach (target State Session LiveSession RenderInput VST3State)
+foreach (target State Session LiveSession RenderInput VST3State Tuning)
     add_executable (vornelo_fuzz_${target} fuzz/${target}Fuzzer.cpp)
     target_link_libraries (vornelo_fuzz_${target} PRIVATE vornelo_render vornelo_juce)
     target_include_directories (vornelo_fuzz_${target} PRIVATE fuzz)

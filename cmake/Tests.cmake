@@ -36,6 +36,7 @@ add_executable (vornelo_tests
     tests/engine/OutputSafety.cpp
     tests/engine/ParameterTable.cpp
     tests/engine/Snapshot.cpp
+    tests/engine/Tuning.cpp
     tests/engine/VoicePool.cpp
     tests/plugin/FactoryPresets.cpp
     tests/plugin/HostParameters.cpp
@@ -44,6 +45,7 @@ add_executable (vornelo_tests
     tests/plugin/Mpe.cpp
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
+    tests/plugin/TuningState.cpp
     tests/render/WavePicture.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)

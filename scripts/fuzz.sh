@@ -32,7 +32,7 @@ if [ "${1:-}" = "--runs" ]; then
 fi
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(State VST3State Session LiveSession RenderInput)
+[ ${#targets[@]} -gt 0 ] || targets=(State VST3State Session LiveSession RenderInput Tuning)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORNELO_SANITIZE=address,undefined,fuzzer-no-link -DVORNELO_FUZZ=ON >/dev/null

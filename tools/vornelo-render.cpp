@@ -171,6 +171,10 @@ juce::String pictureTitle (const Options& options)
     if (options.state != juce::File())
         parts.add ("state " + options.state.getFileName());
 
+    for (const auto& file : { options.scale, options.mapping })
+        if (file != juce::File())
+            parts.add ("tuning " + file.getFileName());
+
     juce::StringArray settings;
     for (const auto& [name, value] : options.settings)
         settings.add (name + " " + value);
@@ -214,6 +218,15 @@ int run (const juce::StringArray& arguments)
 
     if (options.state != juce::File())
         loadState (processor, options.state);
+
+    // The files replace a tuning the state brought.
+    if (options.scale != juce::File())
+        if (const auto error = processor.loadScaleFile (options.scale); error.isNotEmpty())
+            throw Failure { error };
+
+    if (options.mapping != juce::File())
+        if (const auto error = processor.loadMappingFile (options.mapping); error.isNotEmpty())
+            throw Failure { error };
 
     for (const auto& [name, value] : options.settings)
         applySetting (processor, name, value);

@@ -145,6 +145,10 @@ void VoicePool::noteOn (int note, int velocity, int channel)
 
 void VoicePool::noteOn (int note, int velocity, int channel, float bend, Modulation::NoteExpression expression)
 {
+    // A key the tuning leaves unmapped plays nothing, and takes no voice from another.
+    if (! (frequencyOf (note) > 0.0f))
+        return;
+
     const auto key = keyOf (note, channel);
     sustainedNotes.eraseItem (key);
 
@@ -192,7 +196,7 @@ void VoicePool::startNoteOn (Voice& voice, int note, int velocity, int channel, 
     modulation.startNote (v, note, velocity, voice.isSilent(), *snapshot, expression);
     voice.setModulation (modulation.voice (v));
     voice.setNoteBend (bend);
-    voice.noteOn (note, velocity, channel);
+    voice.noteOn (note, frequencyOf (note), velocity, channel);
 }
 
 template <typename Visit>
@@ -297,6 +301,10 @@ void VoicePool::noteOffKey (int key)
             ++i;
             continue;
         }
+
+        // A stolen note whose key a new tuning has since unmapped is forgotten.
+        while (stolenNotes.size() > 0 && ! (frequencyOf (noteOfKey (stolenNotes[stolenNotes.size() - 1])) > 0.0f))
+            stolenNotes.eraseItem (stolenNotes[stolenNotes.size() - 1]);
 
         if (stolenNotes.size() > 0)
         {

@@ -7,6 +7,7 @@
 #include "engine/Modulation.h"
 #include "common/Lists.h"
 #include "engine/Snapshot.h"
+#include "engine/Tuning.h"
 #include "physics/SpectralOperatorBuilder.h"
 #include "voice/Voice.h"
 
@@ -68,6 +69,12 @@ public:
         member channel's as last sent.
     */
     void noteOn (int note, int velocity, int channel, float bend, Modulation::NoteExpression expression);
+
+    /** The frequency each key plays from the next note on; a key at 0 Hz plays nothing. Notes
+        already sounding keep their pitch.
+    */
+    void setKeyFrequencies (const Tuning::KeyFrequencies& frequencies) noexcept { keyFrequencies = frequencies; }
+    const Tuning::KeyFrequencies& getKeyFrequencies() const noexcept { return keyFrequencies; }
 
     /** A MIDI note-off: deferred while the sustain pedal is down. */
     void releaseNote (int note, int channel = 0);
@@ -185,6 +192,11 @@ public:
     Modulation modulation;
 
 private:
+    Tuning::KeyFrequencies keyFrequencies = Tuning::standard();
+
+    /** Hz for `note`, or 0 for one that plays nothing (unmapped, or no MIDI key). */
+    float frequencyOf (int note) const noexcept { return note >= 0 && note < (int) keyFrequencies.size() ? keyFrequencies[(size_t) note] : 0.0f; }
+
     SpectralOperator::Key operatorKey() const noexcept;
 
     /** Moves up to `most` voices in spectral form onto `op` by carrying their coefficients, and

@@ -88,6 +88,9 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto rate = usableSampleRate (getSampleRate());
     knownSampleRate.store (rate, std::memory_order_relaxed);
 
+    if (tuningHandover.takeFresh())
+        voicePool.setKeyFrequencies (tuningHandover.lastTaken());
+
     // Asleep, a block without MIDI or a changed setting would render silence and change nothing.
     if (idle.isAsleep() && midiMessages.isEmpty() && snapshot.isCurrent (hostValues, rate))
     {
@@ -413,7 +416,7 @@ void VorneloAudioProcessor::setCurrentProgram (int index)
 
     // A program is its saved state: switching restores it as a session would.
     const auto& state = bank[(size_t) index].state;
-    setStateInformation (state.getData(), (int) state.getSize());
+    restoreState (state.getData(), (int) state.getSize(), true);
     currentProgram = index;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
@@ -435,10 +438,36 @@ void VorneloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::MemoryOutputStream stream (destData, true);
     auto state = valueTreeState.copyState();
     state.setProperty (programProperty, currentProgram.load(), nullptr);
+
+    // The standard tuning is left out: such a state is byte for byte what it was before tunings.
+    if (const auto tuningTree = getTuning().toTree(); tuningTree.isValid())
+        state.appendChild (tuningTree, nullptr);
+
     state.writeToStream (stream);
 }
 
+juce::MemoryBlock VorneloAudioProcessor::soundState()
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    auto state = valueTreeState.copyState();
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
+    state.writeToStream (stream);
+    stream.flush();
+    return block;
+}
+
 void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes, false);
+}
+
+void VorneloAudioProcessor::loadSound (const void* data, int sizeInBytes)
+{
+    restoreState (data, sizeInBytes, true);
+}
+
+void VorneloAudioProcessor::restoreState (const void* data, int sizeInBytes, bool keepTuning)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return;
@@ -516,10 +545,65 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
     valueTreeState.replaceState (clean);
     mpeResetPending = true;
 
+    // A session brings its tuning, the standard one if it has none (as before tunings existed);
+    // a damaged one is dropped like a damaged value.
+    if (! keepTuning)
+    {
+        const auto restored = TuningState::fromTree (tree.getChildWithName (TuningState::treeType));
+        changeTuning ([&restored] (TuningState& t) { t = restored; return juce::String(); });
+    }
+
     const std::lock_guard<std::mutex> lock (snapshotWriterMutex);
 
     if (! audioMayRun)
         snapshot.update (hostValues, currentSampleRate());
+}
+
+template <typename Change>
+juce::String VorneloAudioProcessor::changeTuning (Change&& change)
+{
+    const std::lock_guard<std::mutex> lock (tuningMutex);
+    auto changed = tuning;
+    auto error = change (changed);
+
+    if (error.isEmpty())
+    {
+        tuning = std::move (changed);
+        tuningHandover.write (tuning.frequencies());
+    }
+
+    return error;
+}
+
+juce::String VorneloAudioProcessor::loadScale (const juce::String& text, const juce::String& name)
+{
+    return changeTuning ([&] (TuningState& t) { return t.loadScale (text, name); });
+}
+
+juce::String VorneloAudioProcessor::loadMapping (const juce::String& text, const juce::String& name)
+{
+    return changeTuning ([&] (TuningState& t) { return t.loadMapping (text, name); });
+}
+
+juce::String VorneloAudioProcessor::loadScaleFile (const juce::File& file)
+{
+    return changeTuning ([&] (TuningState& t) { return t.loadScaleFile (file); });
+}
+
+juce::String VorneloAudioProcessor::loadMappingFile (const juce::File& file)
+{
+    return changeTuning ([&] (TuningState& t) { return t.loadMappingFile (file); });
+}
+
+void VorneloAudioProcessor::resetTuning()
+{
+    changeTuning ([] (TuningState& t) { t.reset(); return juce::String(); });
+}
+
+TuningState VorneloAudioProcessor::getTuning() const
+{
+    const std::lock_guard<std::mutex> lock (tuningMutex);
+    return tuning;
 }
 
 float VorneloAudioProcessor::usableSampleRate (double rate)

@@ -5,6 +5,8 @@
 #include "engine/MpeZones.h"
 #include "engine/Snapshot.h"
 #include "engine/VoicePool.h"
+#include "common/TripleBuffer.h"
+#include "plugin/TuningState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,6 +51,22 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** A preset's state: the sound, without the tuning, which belongs to the instance. */
+    juce::MemoryBlock soundState();
+
+    /** Restores a preset's sound (a state of either kind) and keeps the tuning. */
+    void loadSound (const void* data, int sizeInBytes);
+
+    /** The tuning: loads answer an empty message, or one line on why nothing changed. Any thread
+        but the audio thread; the voices take a new tuning at the next block, from the next note.
+    */
+    juce::String loadScale (const juce::String& text, const juce::String& name);
+    juce::String loadMapping (const juce::String& text, const juce::String& name);
+    juce::String loadScaleFile (const juce::File& file);
+    juce::String loadMappingFile (const juce::File& file);
+    void resetTuning();
+    TuningState getTuning() const;
 
     /** The editor lives outside the engine library: the plug-in installs its factory once,
         before the host can ask for an editor. Without one, hasEditor answers false.
@@ -115,6 +133,15 @@ private:
     /** The host's tempo and position, where it tells them. Audio thread. */
     Modulation::Transport transport() const;
 
+    /** Restores a state; a preset's keeps the tuning, a session's brings its own. */
+    void restoreState (const void* data, int sizeInBytes, bool keepTuning);
+
+    /** Makes `changed` the tuning, handing its frequencies to the audio thread, if `change`
+        answers an empty message (which is returned).
+    */
+    template <typename Change>
+    juce::String changeTuning (Change&& change);
+
     /** The voices over samples start <= k < end of the block, at the bus's gain. */
     void renderSpan (juce::AudioBuffer<float>& buffer, int start, int end);
 
@@ -131,6 +158,12 @@ private:
     bool mpeOn = false;
     float mpeBendRange = -1.0f;
     std::atomic<bool> mpeResetPending { true };
+
+    // The tuning, guarded by tuningMutex (any thread but the audio thread writes it); its key
+    // frequencies reach the audio thread through the hand-over, taken at a block's start.
+    mutable std::mutex tuningMutex;
+    TuningState tuning;
+    TripleBuffer<Tuning::KeyFrequencies> tuningHandover;
 
     // The factory program chosen last, or the one a restored state was saved with.
     std::atomic<int> currentProgram { 0 };

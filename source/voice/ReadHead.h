@@ -16,6 +16,9 @@ struct ReadHead
     /** Grid points a cycle, as the positions wrap. */
     static constexpr float cycle = (float) Grid::size;
 
+    /** The frequency in Hz of MIDI key `key` in twelve equal steps an octave at A = 440 Hz. */
+    static float equalTempered (int key) noexcept { return 440.0f * std::pow (2.0f, (float) (key - 69) / 12.0f); }
+
     /** Starts a note of `noteFrequency` Hz: the first note of a voice starts on pitch, later ones
         glide from where the voice is. `rate` is the sample rate in Hz.
     */

@@ -143,11 +143,11 @@ void Voice::requestWaveMeasures() noexcept
     measures = WaveMeasures::of (wave.currentWave (bandLimited.segmentSteps).data(), wave.isInMomentumSpace());
 }
 
-void Voice::noteOn (int noteNumber, int velocity, int midiChannel)
+void Voice::noteOn (int noteNumber, float frequency, int velocity, int midiChannel)
 {
     note = noteNumber;
     channel = midiChannel;
-    readHead.startNote (440.0f * std::pow (2.0f, (float) (noteNumber - 69) / 12.0f), sampleRate);
+    readHead.startNote (frequency, sampleRate);
 
     if (envelopeState == Idle)
     {

@@ -62,9 +62,16 @@ public:
     void reset() noexcept;
 
     /** Starts a note (MIDI note and velocity 0 ... 127, on `midiChannel`, 0 for any) on this
-        voice, whatever its stage.
+        voice, whatever its stage, at `frequency` Hz (above 0): the note's tuned pitch, on which
+        bend, glide and modulation move.
     */
-    void noteOn (int noteNumber, int velocity, int midiChannel = 0);
+    void noteOn (int noteNumber, float frequency, int velocity, int midiChannel);
+
+    /** The same in equal temperament at A = 440 Hz. */
+    void noteOn (int noteNumber, int velocity, int midiChannel = 0)
+    {
+        noteOn (noteNumber, ReadHead::equalTempered (noteNumber), velocity, midiChannel);
+    }
 
     /** Silent from now on (All Sound Off): the envelope ends and the filter forgets its past.
         The pitch stays, so a later note glides from it as it would after a release.

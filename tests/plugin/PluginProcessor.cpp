@@ -804,22 +804,6 @@ TEST (PluginProcessorBlocks, GainGlidesOverTwentyMilliseconds)
     }
 }
 
-namespace
-{
-/** A sine (the simulation off, so it keeps its shape) at full sustain, without reverb: a wave
-    with one rising zero crossing a cycle, whose frequency the crossings measure.
-*/
-void playAFrozenSine (VorneloAudioProcessor& processor)
-{
-    setParameter (processor, "Schroedinger", 0.0f);
-    setParameter (processor, "Wave Type", 1.0f);
-    setParameter (processor, "Sample Type", 0.0f);
-    setParameter (processor, "Reverb Mix", 0.0f);
-    setParameter (processor, "Attack", 0.001f);
-    setParameter (processor, "Sustain", 1.0f);
-}
-} // namespace
-
 // A bend plays the note at 2^(bend / 12) times its frequency, the bend being the wheel's share of
 // the range, full down and full up both reaching it: measured from the rendered wave.
 TEST (PluginProcessorBlocks, PitchBendPlaysTheBentFrequency)

@@ -30,6 +30,19 @@ inline float getParameter (const VorneloAudioProcessor& processor, const juce::S
 
 #include "render/OfflineRenderer.h"
 
+/** A sine (the simulation off, so it keeps its shape) at full sustain, without reverb: a wave
+    with one rising zero crossing a cycle, whose frequency the crossings measure.
+*/
+inline void playAFrozenSine (VorneloAudioProcessor& processor)
+{
+    setParameter (processor, "Schroedinger", 0.0f);
+    setParameter (processor, "Wave Type", 1.0f);
+    setParameter (processor, "Sample Type", 0.0f);
+    setParameter (processor, "Reverb Mix", 0.0f);
+    setParameter (processor, "Attack", 0.001f);
+    setParameter (processor, "Sustain", 1.0f);
+}
+
 /** A short piece of MIDI with the settings it is played with. */
 struct Scene
 {

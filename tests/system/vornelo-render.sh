@@ -56,6 +56,22 @@ grep -q "^ 3  Harmonic Trap " <<< "$listed" || fail "--list-presets does not num
     "$renderer" -q -r 8000 -b 4096 --tail 0.5 --set "Release=16" "$demo" "$work/large-blocks.wav" &&
     cmp -s "$work/small-blocks.wav" "$work/large-blocks.wav" || fail "block sizes 7 and 4096 render differently"
 
+# A tuning: the render follows the scale, a state saved with it renders the same, and a
+# mapping alone lays twelve equal steps over the keys.
+printf '! just.scl\nJust intonation major\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n' > "$work/just.scl"
+printf '0\n0\n127\n60\n69\n432\n0\n' > "$work/a432.kbm"
+"$renderer" -q -r 22050 --tail 0.5 --scl "$work/just.scl" "$demo" "$work/just.wav" &&
+    "$renderer" -q -r 22050 --tail 0.5 "$demo" "$work/untuned.wav" &&
+    ! cmp -s "$work/just.wav" "$work/untuned.wav" || fail "--scl did not change the render"
+"$renderer" -q --scl "$work/just.scl" --save-state "$work/just.state" &&
+    "$renderer" -q -r 22050 --tail 0.5 --state "$work/just.state" "$demo" "$work/just-state.wav" &&
+    cmp -s "$work/just.wav" "$work/just-state.wav" || fail "a state saved with a tuning renders differently from --scl"
+"$renderer" -q -r 22050 --tail 0.5 --kbm "$work/a432.kbm" "$demo" "$work/a432.wav" &&
+    ! cmp -s "$work/a432.wav" "$work/untuned.wav" || fail "--kbm alone did not change the render"
+
+printf 'Short\n3\n9/8\n' > "$work/short.scl"
+printf '1\n0\n127\n60\n60\n440\n0\n9\n' > "$work/past.kbm"
+
 head -c 300 /dev/urandom > "$work/corrupt.mid"
 printf 'MThd\0\0\0\6\0\1\0\1\1\340MTrk\0\0\1\0' > "$work/truncated.mid"
 printf 'not a state' > "$work/bad-state.bin"
@@ -84,6 +100,10 @@ cases=(
     "unknown option|--louder	$demo	$work/out.wav"
     "missing output argument|$demo"
     "unknown preset|--preset	No Such Sound	$demo	$work/out.wav"
+    "scale with too few pitches|--scl	$work/short.scl	$demo	$work/out.wav"
+    "scale that is no text|--scl	$work/corrupt.mid	$demo	$work/out.wav"
+    "missing scale|--scl	$work/missing.scl	$demo	$work/out.wav"
+    "mapping past the scale|--scl	$work/just.scl	--kbm	$work/past.kbm	$demo	$work/out.wav"
     "preset number past the bank|--preset	99	--save-state	$work/out.wav"
     "state saved into a missing directory|--save-state	$work/no/such/dir/out.wav"
     "bad setting before a saved state|--set	Gain=5	--save-state	$work/out.wav"

@@ -13,6 +13,9 @@ const char* const renderUsage =
     "  -b, --block-size N      samples per processing block (default 512)\n"
     "  -p, --preset NAME|N     start from a factory preset, by name or number (see --list-presets)\n"
     "  -s, --state FILE        start from a saved plug-in state (after --preset, if both are given)\n"
+    "      --scl FILE          play in the tuning of a Scala scale (.scl), repeating from middle C\n"
+    "      --kbm FILE          lay the scale over the keys by a Scala keyboard mapping (.kbm); alone,\n"
+    "                          it maps twelve equal steps\n"
     "      --set NAME=VALUE    set a parameter by its name, e.g. --set \"Filter Frequency=800\";\n"
     "                          choices take their entry (\"Wave Type=Sine\") or index, switches on/off\n"
     "      --save-state FILE   write the state that results (preset, state, settings) to FILE, which\n"
@@ -94,6 +97,10 @@ Options parseArguments (const juce::StringArray& arguments)
             options.preset = value();
         else if (argument == "--save-state")
             options.savedState = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (argument == "--scl")
+            options.scale = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (argument == "--kbm")
+            options.mapping = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (argument == "--list-presets")
             options.listPresets = true;
         else if (argument == "-s" || argument == "--state")

@@ -20,6 +20,7 @@ struct Failure
 struct Options
 {
     juce::File input, output, state, picture, savedState;
+    juce::File scale, mapping;      // a Scala tuning, or none
     juce::String preset;            // a factory preset's name or number, or empty
     bool listPresets = false;
     double sampleRate = 48000.0;
