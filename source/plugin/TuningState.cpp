@@ -1,5 +1,7 @@
 #include "plugin/TuningState.h"
 
+#include <cstring>
+
 namespace
 {
 /** Twelve equal steps an octave: the scale a mapping plays when no scale is loaded. */
@@ -203,10 +205,19 @@ TuningState TuningState::fromTree (const juce::ValueTree& tree, juce::String* er
 
 juce::String TuningState::textOf (const juce::MemoryBlock& bytes)
 {
+    if (bytes.isEmpty())
+        return {};
+
     const auto* data = static_cast<const char*> (bytes.getData());
 
+    // UTF-8 only where it reads back byte for byte: the framework's check lets overlong forms
+    // through, which would decode to characters the bytes do not show (a line feed, a NUL).
     if (juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
-        return juce::String::fromUTF8 (data, (int) bytes.getSize());
+    {
+        auto text = juce::String::fromUTF8 (data, (int) bytes.getSize());
+        if (text.getNumBytesAsUTF8() == bytes.getSize() && std::memcmp (text.toRawUTF8(), data, bytes.getSize()) == 0)
+            return text;
+    }
 
     juce::String text;
     text.preallocateBytes (bytes.getSize() * 2);

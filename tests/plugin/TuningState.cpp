@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -239,5 +240,26 @@ TEST (TuningState, ADamagedSavedTuningFallsBackToStandard)
 
         EXPECT_TRUE (restored.getTuning().isStandard()) << damage.toString();
         EXPECT_EQ (getParameter (restored, "Filter Frequency"), 777.0f);
+    }
+}
+
+// A file's bytes as text: UTF-8 where they read back byte for byte, Latin-1 (one character a
+// byte) otherwise, so that an overlong UTF-8 form cannot turn into a line feed the bytes do not
+// show.
+TEST (TuningState, FileBytesBecomeTheTextTheyShow)
+{
+    struct Case { const char* bytes; juce::String text; };
+    const Case cases[] = {
+        { "12 equal\n", "12 equal\n" },
+        { "Gamme de r\xc3\xa9" "f\xc3\xa9rence", juce::String::fromUTF8 ("Gamme de r\xc3\xa9" "f\xc3\xa9rence") },
+        { "Gamme de r\xe9" "f\xe9rence", juce::String ("Gamme de r") + juce::String::charToString (0xe9) + "f" + juce::String::charToString (0xe9) + "rence" },
+        { "a\xc0\x8a" "b", juce::String ("a") + juce::String::charToString (0xc0) + juce::String::charToString (0x8a) + "b" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto text = TuningState::textOf (juce::MemoryBlock (c.bytes, std::strlen (c.bytes)));
+        EXPECT_EQ (text, c.text) << c.bytes;
+        EXPECT_FALSE (text.containsChar ('\n') && ! juce::String (c.bytes).containsChar ('\n')) << c.bytes;
     }
 }
