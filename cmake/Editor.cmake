@@ -1,4 +1,4 @@
-# The editor: the embedded fonts and images, and the window with its widgets.
+# The editor: the embedded fonts and drawings, and the window with its widgets.
 
 set (VORNELO_WEBSITE "https://vornelo.example" CACHE STRING
      "Root URL of the project's web site, opened by the editor's link buttons (scheme and host, no trailing slash)")
@@ -9,36 +9,39 @@ vornelo_add_binary_data (vornelo_assets
     SOURCES
         ${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Light.otf
         ${PROJECT_SOURCE_DIR}/assets/fonts/Inter-Medium.otf
-        ${PROJECT_SOURCE_DIR}/assets/images/attack.png
-        ${PROJECT_SOURCE_DIR}/assets/images/decay.png
-        ${PROJECT_SOURCE_DIR}/assets/images/donate.png
-        ${PROJECT_SOURCE_DIR}/assets/images/filter-envelope.png
-        ${PROJECT_SOURCE_DIR}/assets/images/filter-frequency.png
-        ${PROJECT_SOURCE_DIR}/assets/images/filter-resonance.png
-        ${PROJECT_SOURCE_DIR}/assets/images/gain.png
-        ${PROJECT_SOURCE_DIR}/assets/images/glide.png
-        ${PROJECT_SOURCE_DIR}/assets/images/logo.png
-        ${PROJECT_SOURCE_DIR}/assets/images/potential-amount.png
-        ${PROJECT_SOURCE_DIR}/assets/images/potential-scale.png
-        ${PROJECT_SOURCE_DIR}/assets/images/potential-shift.png
-        ${PROJECT_SOURCE_DIR}/assets/images/potential-type.png
-        ${PROJECT_SOURCE_DIR}/assets/images/pre-start.png
-        ${PROJECT_SOURCE_DIR}/assets/images/release.png
-        ${PROJECT_SOURCE_DIR}/assets/images/reverb.png
-        ${PROJECT_SOURCE_DIR}/assets/images/sample-type.png
-        ${PROJECT_SOURCE_DIR}/assets/images/simulation-speed.png
-        ${PROJECT_SOURCE_DIR}/assets/images/stereoize.png
-        ${PROJECT_SOURCE_DIR}/assets/images/sustain.png
-        ${PROJECT_SOURCE_DIR}/assets/images/timesteps.png
-        ${PROJECT_SOURCE_DIR}/assets/images/update.png
-        ${PROJECT_SOURCE_DIR}/assets/images/voices.png
-        ${PROJECT_SOURCE_DIR}/assets/images/wave-scale.png
-        ${PROJECT_SOURCE_DIR}/assets/images/wave-shift.png
-        ${PROJECT_SOURCE_DIR}/assets/images/wave-type.png
-        ${PROJECT_SOURCE_DIR}/assets/images/website.png)
+        ${PROJECT_SOURCE_DIR}/assets/svg/attack.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/decay.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/donate.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/filter-envelope.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/filter-frequency.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/filter-resonance.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/gain.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/glide.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/logo.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/potential-amount.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/potential-scale.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/potential-shift.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/potential-type.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/pre-start.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/release.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/reverb.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/sample-type.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/simulation-speed.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/stereoize.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/sustain.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/timesteps.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/update.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/voices.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/wave-scale.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/wave-shift.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/wave-type.svg
+        ${PROJECT_SOURCE_DIR}/assets/svg/website.svg)
 
 add_library (vornelo_editor STATIC
     source/editor/EditorAssets.cpp
+    source/editor/EditorMenu.cpp
+    source/editor/EditorSettings.cpp
+    source/editor/Icons.cpp
     source/editor/ModulationMarkers.cpp
     source/editor/ModulationPage.cpp
     source/editor/ModulationSlotRow.cpp
@@ -47,6 +50,7 @@ add_library (vornelo_editor STATIC
     source/editor/PresetSelector.cpp
     source/editor/PluginEditor.cpp
     source/editor/Widgets.cpp
+    source/editor/VectorArtwork.cpp
     source/editor/WaveDisplay.cpp)
 target_link_libraries (vornelo_editor PUBLIC vornelo_engine vornelo_assets)
 target_compile_definitions (vornelo_editor PRIVATE VORNELO_WEBSITE="${VORNELO_WEBSITE}")

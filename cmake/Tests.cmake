@@ -105,9 +105,15 @@ add_test (NAME VorneloRender.CommandLine
 # The editor needs an X display: every test runs under a virtual one. The tests on a display take
 # turns (RESOURCE_LOCK display): two virtual displays started at the same moment may pick the same
 # server number, and one test then loses its display to the other's end.
-add_executable (vornelo_editor_tests tests/support/main.cpp tests/editor/PluginEditor.cpp)
+add_executable (vornelo_editor_tests
+    tests/support/main.cpp
+    tests/editor/EditorSettings.cpp
+    tests/editor/PluginEditor.cpp
+    tests/editor/VectorArtwork.cpp)
 target_link_libraries (vornelo_editor_tests PRIVATE vornelo_editor vornelo_juce GTest::gtest)
-target_compile_definitions (vornelo_editor_tests PRIVATE VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+target_compile_definitions (vornelo_editor_tests PRIVATE
+    VORNELO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    VORNELO_ASSETS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/assets")
 set_target_properties (vornelo_editor_tests PROPERTIES
     CROSSCOMPILING_EMULATOR "bash;${CMAKE_CURRENT_SOURCE_DIR}/tests/system/with-display.sh")
 gtest_discover_tests (vornelo_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit RESOURCE_LOCK display)

@@ -11,41 +11,46 @@ namespace
 const char* const assetFiles[] = {
     "Inter-Light.otf",      //  0
     "Inter-Medium.otf",     //  1
-    "glide.png",            //  2
-    "attack.png",           //  3
-    "donate.png",           //  4
-    "website.png",          //  5
-    "update.png",           //  6
-    "decay.png",            //  7
-    "sample-type.png",      //  8
-    "filter-envelope.png",  //  9
-    "filter-frequency.png", // 10
-    "filter-resonance.png", // 11
-    "gain.png",             // 12
-    "logo.png",             // 13
-    "potential-amount.png", // 14
-    "potential-scale.png",  // 15
-    "potential-type.png",   // 16
-    "potential-shift.png",  // 17
-    "release.png",          // 18
-    "reverb.png",           // 19
-    "timesteps.png",        // 20
-    "pre-start.png",        // 21
-    "simulation-speed.png", // 22
-    "stereoize.png",        // 23
-    "sustain.png",          // 24
-    "voices.png",           // 25
-    "wave-scale.png",       // 26
-    "wave-type.png",        // 27
-    "wave-shift.png",       // 28
+    "glide.svg",            //  2
+    "attack.svg",           //  3
+    "donate.svg",           //  4
+    "website.svg",          //  5
+    "update.svg",           //  6
+    "decay.svg",            //  7
+    "sample-type.svg",      //  8
+    "filter-envelope.svg",  //  9
+    "filter-frequency.svg", // 10
+    "filter-resonance.svg", // 11
+    "gain.svg",             // 12
+    "logo.svg",             // 13
+    "potential-amount.svg", // 14
+    "potential-scale.svg",  // 15
+    "potential-type.svg",   // 16
+    "potential-shift.svg",  // 17
+    "release.svg",          // 18
+    "reverb.svg",           // 19
+    "timesteps.svg",        // 20
+    "pre-start.svg",        // 21
+    "simulation-speed.svg", // 22
+    "stereoize.svg",        // 23
+    "sustain.svg",          // 24
+    "voices.svg",           // 25
+    "wave-scale.svg",       // 26
+    "wave-type.svg",        // 27
+    "wave-shift.svg",       // 28
 };
 
 } // namespace
 
-juce::Image loadImage (int item)
+std::unique_ptr<juce::XmlElement> loadDrawing (int item)
 {
     const auto asset = getAsset (item);
-    return juce::ImageCache::getFromMemory (asset.data, asset.size);
+
+    if (asset.data == nullptr || item < firstDrawing)
+        return nullptr;
+
+    auto svg = juce::parseXML (juce::String::fromUTF8 (asset.data, asset.size));
+    return svg != nullptr && svg->hasTagNameIgnoringNamespace ("svg") ? std::move (svg) : nullptr;
 }
 
 juce::Font loadFont (int item, float height)

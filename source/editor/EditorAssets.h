@@ -5,8 +5,8 @@
 #include <memory>
 
 //==============================================================================
-/** One embedded item: the two fonts (0 Inter Light, 1 Inter Medium) and the 27 images (2 to 28),
-    numbered as the editor's layout refers to them.
+/** One embedded item: the two fonts (0 Inter Light, 1 Inter Medium) and the 27 drawings (2 to
+    28, SVG), numbered as the editor's layout refers to them.
 */
 struct Asset
 {
@@ -16,8 +16,13 @@ struct Asset
 
 Asset getAsset (int item);
 
-/** An embedded image by item number (2 to 28); an invalid image for anything else. */
-juce::Image loadImage (int item);
+/** The first drawing's item number. */
+inline constexpr int firstDrawing = 2;
+
+/** An embedded drawing by item number (2 to 28), parsed; nullptr for anything else. Drawn at any
+    size by renderDrawing (VectorArtwork.h).
+*/
+std::unique_ptr<juce::XmlElement> loadDrawing (int item);
 
 /** One of the embedded fonts (0 Inter Light, 1 Inter Medium) at `height`. */
 juce::Font loadFont (int item, float height);

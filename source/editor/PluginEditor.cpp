@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorZoom.h"
 #include "plugin/HostParameters.h"
 
 #include <cmath>
@@ -91,15 +92,15 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
       filterHeading (sectionLooks[(int) Section::filter].heading, Heading),
       generalHeading (sectionLooks[(int) Section::general].heading, Heading),
       descriptionLabel ("", Description),
-      updateButton (""),
-      websiteButton (""),
-      donateButton ("")
+      updateButton (6),
+      websiteButton (5),
+      donateButton (4)
 {
     for (size_t i = 0; i < editorOrder.size(); ++i)
     {
         const auto& row = ParameterTable::rows[editorOrder[i]];
         rowControls[i] = makeRowControl (p, row);
-        captionImages[i].setImage (loadImage (row.icon));
+        captionImages[i].artwork.setItem (row.icon);
     }
 
     // The rows run column by column: the left column's first, then the middle's, then the right's.
@@ -125,7 +126,7 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     playbackControls = { &presetSelector, &antiAliasing, &bendRange };
     allComponents = list<juce::Component*> { &waveDisplay } + leftControls + middleControls + rightControls
                   + leftImages + middleImages + rightImages + headings + linkButtons + playbackControls
-                  + list<juce::Component*> { &pageTabs, &modulationPage };
+                  + list<juce::Component*> { &pageTabs, &modulationPage, &menu };
     mainPage = leftControls + middleControls + rightControls + leftImages + middleImages + rightImages + headings;
 
     modulationMarkers = std::make_unique<ModulationMarkers> (p.voicePool.modulation.shownSums, [this] (std::string_view id)
@@ -140,19 +141,6 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     descriptionLabel.setJustificationType (juce::Justification::centredLeft);
     descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd6d0df));
     addAndMakeVisible (descriptionLabel);
-
-    const auto setButton = [] (juce::ImageButton& button, const juce::Image& image)
-    {
-        button.setImages (false, true, true,
-                          image, 0.0f, EditorColours::widgetBackground,
-                          image, 1.0f, juce::Colour (0x00000000),
-                          image, 0.6f, juce::Colour (0x00000000),
-                          0.0f);
-    };
-
-    setButton (updateButton, loadImage (6));
-    setButton (websiteButton, loadImage (5));
-    setButton (donateButton, loadImage (4));
 
     updateButton.onClick = [this] { openPage (juce::URL (getVersionCheckUrl())); };
     websiteButton.onClick = [this] { openPage (juce::URL (getWebsiteUrl())); };
@@ -180,8 +168,19 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
     pageTabs.onChange = [this] (PageTabs::Page page) { showPage (page); };
     showPage (pageTabs.getPage());
 
-    setSize (850, 650);
+    menu.getZoom = [this] { return getZoom(); };
+    menu.onZoomChosen = [this] (float zoom) { chooseZoom (zoom); };
+
+    setSize (EditorZoom::widthAt (EditorZoom::defaultZoom), EditorZoom::heightAt (EditorZoom::defaultZoom));
     setResizable (true, true);
+
+    // A host or the corner resizes the window between the smallest and the largest zoom, always
+    // in its proportions.
+    const auto smallest = EditorZoom::steps.front(), largest = EditorZoom::steps.back();
+    setResizeLimits (EditorZoom::widthAt (smallest), EditorZoom::heightAt (smallest), EditorZoom::widthAt (largest), EditorZoom::heightAt (largest));
+    getConstrainer()->setFixedAspectRatio ((double) EditorZoom::baseWidth / (double) EditorZoom::baseHeight);
+
+    setZoom (settings.loadZoom());
 }
 
 VorneloAudioProcessorEditor::~VorneloAudioProcessorEditor()
@@ -214,7 +213,8 @@ void VorneloAudioProcessorEditor::resized()
     strip.removeFromRight (2 * m);
     const auto s = strip.getHeight();
 
-    for (auto* button : { &updateButton, &websiteButton, &donateButton })
+    for (auto* button : { static_cast<juce::Button*> (&updateButton), static_cast<juce::Button*> (&websiteButton),
+                          static_cast<juce::Button*> (&donateButton), static_cast<juce::Button*> (&menu) })
     {
         const auto slot = strip.removeFromRight (s + m);
         button->setBounds (slot.getX(), slot.getY(), s, s);
@@ -278,6 +278,22 @@ void VorneloAudioProcessorEditor::resized()
     }
 }
 
+void VorneloAudioProcessorEditor::setZoom (float zoom)
+{
+    setSize (EditorZoom::widthAt (zoom), EditorZoom::heightAt (zoom));
+}
+
+float VorneloAudioProcessorEditor::getZoom() const noexcept
+{
+    return (float) getWidth() / (float) EditorZoom::baseWidth;
+}
+
+void VorneloAudioProcessorEditor::chooseZoom (float zoom)
+{
+    setZoom (zoom);
+    settings.saveZoom (zoom);
+}
+
 std::array<CustomLabel*, ParameterTable::numCaptionedSections> VorneloAudioProcessorEditor::sectionHeadings() noexcept
 {
     return { &waveHeading, &simulationHeading, &potentialHeading, &envelopeHeading, &filterHeading, &generalHeading };
@@ -309,6 +325,9 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
 
     if (component == &donateButton)
         return "Donate to support us!";
+
+    if (component == &menu)
+        return "Menu: the window's zoom";
 
     if (component == &antiAliasing)
         return HostParameters::textOf (antiAliasingRow.help);

@@ -2,6 +2,9 @@
 
 #include "editor/EditorAssets.h"
 #include "common/Lists.h"
+#include "editor/EditorMenu.h"
+#include "editor/EditorSettings.h"
+#include "editor/Icons.h"
 #include "editor/ModulationMarkers.h"
 #include "editor/ModulationPage.h"
 #include "editor/PageTabs.h"
@@ -23,8 +26,16 @@
 //==============================================================================
 /** The plug-in window: the wave display with the presets, two playback controls and the page
     tabs in its top bar; under and beside it one of two pages: the main page, 27 captioned
-    controls in six sections over three coloured columns, or the modulation page; the help line
-    and three link buttons.
+    controls in six sections over three coloured columns, or the modulation page; the help line,
+    the menu and three link buttons.
+
+    Zoom and the host's scale: the player's zoom (the menu's Zoom submenu) is a size of this
+    window in logical pixels, round (850 z) x round (650 z); the layout follows in resized(), so
+    nothing is scaled twice by it. The host's scale factor for its display (LV2's ui:scaleFactor,
+    VST3's content scale) reaches AudioProcessorEditor::setScaleFactor, which the framework turns
+    into this window's transform, untouched here. On the screen the two multiply: a 150 % zoom on
+    a 2x display covers 1275 x 975 logical, 2550 x 1950 physical pixels. The drawings are
+    rendered for the physical pixels they cover, so both stay sharp.
 */
 class VorneloAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -39,6 +50,15 @@ public:
     void resized() override;
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
+
+    /** Resizes the window to `zoom` times its size at 100 % (EditorZoom). */
+    void setZoom (float zoom);
+
+    /** The window's width over its width at 100 %. */
+    float getZoom() const noexcept;
+
+    /** The player chooses a zoom from the menu: the window takes it and the settings keep it. */
+    void chooseZoom (float zoom);
 
     /** The version the version-check page receives. */
     static constexpr const char* version = "0.9";
@@ -77,7 +97,7 @@ public:
     PageTabs pageTabs;
     ModulationPage modulationPage;
 
-    std::array<juce::ImageComponent, ParameterTable::numCaptioned()> captionImages;
+    std::array<IconView, ParameterTable::numCaptioned()> captionImages;
 
     CustomLabel waveHeading;
     CustomLabel simulationHeading;
@@ -87,9 +107,15 @@ public:
     CustomLabel generalHeading;
     CustomLabel descriptionLabel;
 
-    juce::ImageButton updateButton;
-    juce::ImageButton websiteButton;
-    juce::ImageButton donateButton;
+    IconButton updateButton;
+    IconButton websiteButton;
+    IconButton donateButton;
+
+    /** The menu's button, left of the link buttons. */
+    EditorMenu menu;
+
+    /** Where the zoom is kept for the player. */
+    EditorSettings settings;
 
     list<juce::Component*> leftControls;
     list<juce::Component*> middleControls;

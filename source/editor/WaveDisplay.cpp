@@ -12,7 +12,7 @@ WaveDisplay::WaveDisplay (VorneloAudioProcessor& p)
     wave.reserve (Grid::size);
 
     startTimer (33);
-    logo.setImage (loadImage (13));
+    logo.artwork.setItem (13);
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
 }
@@ -54,7 +54,7 @@ void WaveDisplay::paint (juce::Graphics& g)
     juce::ColourGradient potentialGradient (juce::Colour (0xff43f7b9), 0.55f * width, 0.25f * height,
                                             juce::Colour (0xff4618d8), 0.45f * width, height, false);
     potentialGradient.addColour (0.4, juce::Colour (0xff00d1bb));
-    drawLine (g, getLocalBounds(), list<float> (snapshot.potential.size(), [this] (size_t i) { return snapshot.potential[i]; }), potentialGradient);
+    drawLine (g, getLocalBounds(), list<float> (snapshot.potential.size(), [this] (size_t i) { return snapshot.potential[i]; }), potentialGradient, lineThickness());
 
     juce::ColourGradient waveGradient (juce::Colour (0xfff7bd2a), 0.55f * width, 0.25f * height,
                                        juce::Colour (0xffff3747), 0.45f * width, height, false);
@@ -62,10 +62,16 @@ void WaveDisplay::paint (juce::Graphics& g)
 
     const auto convert = sampleConverter (snapshot.sampleType);
     const auto& shown = chooseWave();
-    drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient);
+    drawLine (g, getLocalBounds(), list<float> (shown.size(), [&] (size_t i) { return convert (shown[i]); }), waveGradient, lineThickness());
 }
 
-void WaveDisplay::drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient)
+float WaveDisplay::lineThickness() const noexcept
+{
+    // The display is 266 pixels high in the window at 100 %.
+    return 5.0f * (float) getHeight() / 266.0f;
+}
+
+void WaveDisplay::drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient, float thickness)
 {
     if (values.size() == 0)
         return;
@@ -91,5 +97,5 @@ void WaveDisplay::drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list
         path.lineTo ((float) ((double) i * step), y (values[i]));
 
     g.setGradientFill (gradient);
-    g.strokePath (path, juce::PathStrokeType (5.0f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded), juce::AffineTransform());
+    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded), juce::AffineTransform());
 }

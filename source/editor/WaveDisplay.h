@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Lists.h"
+#include "editor/Icons.h"
 #include "engine/Snapshot.h"
 #include "plugin/PluginProcessor.h"
 
@@ -28,10 +29,16 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    /** Strokes the values across bounds (local, origin 0, 0) with the gradient; value v at
-        height 0.587 H - 0.35 H v. Draws nothing for an empty list.
+    /** Strokes the values across bounds (local, origin 0, 0) with the gradient, `thickness`
+        pixels wide; value v at height 0.587 H - 0.35 H v. Draws nothing for an empty list.
     */
-    static void drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient);
+    static void drawLine (juce::Graphics& g, juce::Rectangle<int> bounds, list<float> values, juce::ColourGradient gradient,
+                          float thickness = 5.0f);
+
+    /** The lines' thickness: 5 pixels at the display's height in a window at 100 %, and in
+        proportion at any other zoom.
+    */
+    float lineThickness() const noexcept;
 
     /** The wave to draw now, in its stored representation: the shown voice's, the next queued
         sounding voice's, empty when the shown voices have all gone quiet, or the preview of the
@@ -42,7 +49,7 @@ public:
 
 private:
     VorneloAudioProcessor& processor;
-    juce::ImageComponent logo;
+    IconView logo;
     Snapshot snapshot;
     std::vector<std::complex<float>> wave;
 

@@ -2,6 +2,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/VectorArtwork.h"
+
 #include "plugin/HostParameters.h"
 #include "support/TestHelpers.h"
 #include "physics/InitialShapes.h"
@@ -12,6 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +24,37 @@
 namespace
 {
 using R = juce::Rectangle<int>;
+
+/** Points XDG_CONFIG_HOME at a new temporary folder for its lifetime, so that no test reads or
+    writes the player's own settings.
+*/
+class TemporaryConfigHome
+{
+public:
+    TemporaryConfigHome()
+    {
+        const auto* previous = std::getenv ("XDG_CONFIG_HOME");
+        saved = previous != nullptr ? std::optional<std::string> (previous) : std::nullopt;
+        folder.getFile().createDirectory();
+        setenv ("XDG_CONFIG_HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~TemporaryConfigHome()
+    {
+        folder.getFile().deleteRecursively();
+
+        if (saved.has_value())
+            setenv ("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    juce::File getFolder() const { return folder.getFile(); }
+
+private:
+    juce::TemporaryFile folder { "vornelo-config" };
+    std::optional<std::string> saved;
+};
 
 class EditorTest : public ::testing::Test
 {
@@ -54,10 +90,10 @@ protected:
         }
     }
 
-    /** Shows the editor in a window at its own size and writes what it shows to `fileName` in
-        the test output folder.
+    /** Shows the editor in a window at its own size (width x height) and writes what it shows
+        to `fileName` in the test output folder.
     */
-    juce::Image screenshotInAWindow (const char* fileName)
+    juce::Image screenshotInAWindow (const char* fileName, int width = 850, int height = 650)
     {
         auto window = std::make_unique<juce::DocumentWindow> ("Vornelo", juce::Colours::black, 0);
         window->setUsingNativeTitleBar (true);
@@ -67,9 +103,9 @@ protected:
 
         // The window manager may still be placing the new window and hand it a size of its own for a
         // moment; the editor keeps asking for its own until it has it.
-        for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != 850; ++attempt)
+        for (int attempt = 0; attempt < 20 && editor->getBounds().getWidth() != width; ++attempt)
         {
-            window->setContentComponentSize (850, 650);
+            window->setContentComponentSize (width, height);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         }
 
@@ -83,6 +119,7 @@ protected:
         return shot;
     }
 
+    TemporaryConfigHome configHome;
     VorneloAudioProcessor processor;
     std::unique_ptr<VorneloAudioProcessorEditor> editor = std::make_unique<VorneloAudioProcessorEditor> (processor);
 };
@@ -103,7 +140,8 @@ TEST_F (EditorTest, LayoutAtTheInitialSize)
     ASSERT_EQ (editor->getHeight(), 650);
 
     EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 567, 266));
-    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (5, 623, 749, 22));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (5, 623, 722, 22));
+    EXPECT_EQ (editor->menu.getBounds(), R (727, 623, 22, 22));
     EXPECT_EQ (editor->donateButton.getBounds(), R (754, 623, 22, 22));
     EXPECT_EQ (editor->websiteButton.getBounds(), R (781, 623, 22, 22));
     EXPECT_EQ (editor->updateButton.getBounds(), R (808, 623, 22, 22));
@@ -151,7 +189,8 @@ TEST_F (EditorTest, LayoutScalesWithTheWindow)
     EXPECT_EQ (editor->updateButton.getBounds(), R (1211, 935, 32, 32));
     EXPECT_EQ (editor->websiteButton.getBounds(), R (1171, 935, 32, 32));
     EXPECT_EQ (editor->donateButton.getBounds(), R (1131, 935, 32, 32));
-    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (8, 935, 1123, 32));
+    EXPECT_EQ (editor->menu.getBounds(), R (1091, 935, 32, 32));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (8, 935, 1083, 32));
     EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 850, 399));
     EXPECT_EQ (editor->waveHeading.getBounds(), R (8, 411, 409, 53));
     EXPECT_EQ (editor->captionImages[0].getBounds(), R (16, 472, 41, 41));
@@ -166,7 +205,8 @@ TEST_F (EditorTest, LayoutScalesWithTheWindow)
     EXPECT_EQ (editor->updateButton.getBounds(), R (98, 48, 2, 2));
     EXPECT_EQ (editor->websiteButton.getBounds(), R (96, 48, 2, 2));
     EXPECT_EQ (editor->donateButton.getBounds(), R (94, 48, 2, 2));
-    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (0, 48, 94, 2));
+    EXPECT_EQ (editor->menu.getBounds(), R (92, 48, 2, 2));
+    EXPECT_EQ (editor->descriptionLabel.getBounds(), R (0, 48, 92, 2));
     EXPECT_EQ (editor->waveDisplay.getBounds(), R (0, 0, 67, 21));
 
     setSize (0, 0);
@@ -191,6 +231,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->updateButton, "Check for updates" },
         { &editor->websiteButton, "Open website for info and examples" },
         { &editor->donateButton, "Donate to support us!" },
+        { &editor->menu, "Menu: the window's zoom" },
         { &editor->waveHeading, "Initial wave of the simulation" },
         { &editor->simulationHeading, juce::String::fromUTF8 ("Simulation governed by Schr\xc3\xb6" "dinger's Equation") },
         { &editor->potentialHeading, "Potential influences how the simulation behaves" },
@@ -214,7 +255,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
 
     // Less the display and the modulation page (its parts explain themselves, see
     // EveryModulationRowHasItsWidgetAndHelp), plus the selector's name and a tab.
-    ASSERT_EQ (editor->allComponents.size(), 69u);
+    ASSERT_EQ (editor->allComponents.size(), 70u);
     EXPECT_EQ (expected.size(), editor->allComponents.size());
 
     for (const auto& [component, text] : expected)
@@ -374,7 +415,7 @@ TEST_F (EditorTest, EveryRowOfTheTableHasItsWidget)
         SCOPED_TRACE (std::string (row.id));
 
         EXPECT_EQ (editor->controlFor (row.id), controls[i]);
-        EXPECT_TRUE (editor->captionImages[i].getImage() == loadImage (row.icon));
+        EXPECT_EQ (editor->captionImages[i].artwork.getItem(), row.icon);
 
         if (auto* box = dynamic_cast<juce::ComboBox*> (controls[i]))
         {
@@ -449,18 +490,19 @@ TEST (EditorAssets, EveryItemDecodes)
 {
     for (int item = 2; item <= 28; ++item)
     {
-        const auto asset = getAsset (item);
-        ASSERT_NE (asset.data, nullptr) << item;
-        const auto image = juce::ImageCache::getFromMemory (asset.data, asset.size);
-        ASSERT_TRUE (image.isValid()) << item;
-        EXPECT_TRUE (image.hasAlphaChannel()) << item;
+        ASSERT_NE (getAsset (item).data, nullptr) << item;
+        const auto drawing = loadDrawing (item);
+        ASSERT_NE (drawing, nullptr) << item;
 
         // Aspect ratios: the logo is wide, loudspeaker, rings and stereo icons a little tall.
-        const auto aspect = (double) image.getWidth() / image.getHeight();
+        const auto canvas = canvasOf (*drawing);
+        const auto aspect = (double) canvas.getWidth() / canvas.getHeight();
         const auto expected = item == 13 ? 3067.0 / 778.0 : (item == 12 || item == 19 || item == 23) ? 1025.0 / 1040.0 : 1.0;
         EXPECT_NEAR (aspect, expected, 0.02) << item;
     }
 
+    EXPECT_EQ (loadDrawing (1), nullptr);
+    EXPECT_EQ (loadDrawing (29), nullptr);
     EXPECT_EQ (getAsset (29).data, nullptr);
 
     for (const auto& [item, style] : { std::pair { 0, "Light" }, std::pair { 1, "Medium" } })
@@ -984,6 +1026,279 @@ TEST_F (EditorTest, ModulatedSlidersRingTheValuePlayed)
 }
 
 //==============================================================================
+namespace
+{
+/** The zoom steps and the window's size at each. */
+constexpr struct
+{
+    float zoom;
+    int width, height;
+} zoomSizes[] = {
+    { 0.75f, 638, 488 },
+    { 1.0f, 850, 650 },
+    { 1.25f, 1063, 813 },
+    { 1.5f, 1275, 975 },
+    { 2.0f, 1700, 1300 },
+};
+
+/** The Zoom submenu's items: their texts, whether each is ticked, and their actions. */
+struct ZoomItem
+{
+    juce::String text;
+    bool ticked;
+    std::function<void()> action;
+};
+
+std::vector<ZoomItem> zoomItems (const EditorMenu& menu)
+{
+    std::vector<ZoomItem> items;
+    const auto whole = menu.buildMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (whole); it.next();)
+        if (it.getItem().text == "Zoom" && it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                items.push_back ({ sub.getItem().text, sub.getItem().isTicked, sub.getItem().action });
+
+    return items;
+}
+
+/** Whether `component` and each of its parents up to `root` are visible. */
+bool visibleIn (const juce::Component& root, const juce::Component* component)
+{
+    for (; component != nullptr && component != &root; component = component->getParentComponent())
+        if (! component->isVisible())
+            return false;
+
+    return component == &root;
+}
+
+/** Pairs of `components` that are visible in `in` and overlap, named. */
+std::vector<std::string> overlaps (const std::vector<juce::Component*>& components, const juce::Component& in)
+{
+    std::vector<std::string> found;
+
+    for (size_t i = 0; i < components.size(); ++i)
+        for (size_t k = i + 1; k < components.size(); ++k)
+            if (visibleIn (in, components[i]) && visibleIn (in, components[k])
+                && in.getLocalArea (components[i], components[i]->getLocalBounds())
+                       .intersects (in.getLocalArea (components[k], components[k]->getLocalBounds())))
+                found.push_back (std::to_string (i) + " " + components[i]->getName().toStdString() + " / "
+                                 + std::to_string (k) + " " + components[k]->getName().toStdString());
+
+    return found;
+}
+
+/** Every visible component under `root` that reaches outside `root`, named. */
+void findOutside (const juce::Component& root, juce::Component& component, std::vector<std::string>& found)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        const auto bounds = root.getLocalArea (child, child->getLocalBounds());
+        if (! root.getLocalBounds().contains (bounds))
+            found.push_back (child->getName().toStdString() + " " + bounds.toString().toStdString());
+
+        findOutside (root, *child, found);
+    }
+}
+} // namespace
+
+// The menu's Zoom submenu offers the five steps, ticks the window's, and a choice resizes the
+// window to round (850 z) x round (650 z).
+TEST_F (EditorTest, ZoomMenuResizesTheWindow)
+{
+    const auto items = zoomItems (editor->menu);
+    ASSERT_EQ (items.size(), std::size (zoomSizes));
+
+    const char* const texts[] = { "75 %", "100 %", "125 %", "150 %", "200 %" };
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].text, texts[i]);
+        EXPECT_EQ (items[i].ticked, zoomSizes[i].zoom == 1.0f) << texts[i];
+    }
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        zoomItems (editor->menu)[i].action();
+        EXPECT_EQ (editor->getWidth(), zoomSizes[i].width) << texts[i];
+        EXPECT_EQ (editor->getHeight(), zoomSizes[i].height) << texts[i];
+        EXPECT_FLOAT_EQ (editor->getZoom(), (float) zoomSizes[i].width / 850.0f);
+
+        const auto ticked = zoomItems (editor->menu);
+        for (size_t k = 0; k < ticked.size(); ++k)
+            EXPECT_EQ (ticked[k].ticked, k == i) << texts[i] << " " << texts[k];
+    }
+
+    // Another submenu joins through the hook, after Zoom.
+    editor->menu.addSubMenus = [] (juce::PopupMenu& menu) { menu.addSubMenu ("Other", juce::PopupMenu()); };
+    juce::StringArray names;
+    const auto whole = editor->menu.buildMenu();
+    for (juce::PopupMenu::MenuItemIterator it (whole); it.next();)
+        names.add (it.getItem().text);
+    EXPECT_EQ (names, juce::StringArray ({ "Zoom", "Other" }));
+}
+
+// At each step, on both pages, every visible component lies inside the window and no two of
+// these overlap: on the main page the section headings, the caption icons and the rows' controls
+// with the display and the bottom strip (help line, menu, link buttons); the display's top bar
+// (presets, switch, knob, page tabs) among themselves, inside the display; on the modulation page
+// its headings, slots, captions, widgets and note with the display and the bottom strip.
+TEST_F (EditorTest, EveryZoomStepLaysOutWithoutOverlaps)
+{
+    const std::vector<juce::Component*> strip { &editor->descriptionLabel, &editor->menu, &editor->donateButton, &editor->websiteButton, &editor->updateButton };
+    const std::vector<juce::Component*> topBar { &editor->presetSelector, &editor->antiAliasing, &editor->bendRange, &editor->pageTabs };
+
+    for (const auto& size : zoomSizes)
+    {
+        SCOPED_TRACE (size.zoom);
+        editor->setZoom (size.zoom);
+        ASSERT_EQ (editor->getLocalBounds(), R (0, 0, size.width, size.height));
+
+        for (const auto page : { PageTabs::Page::main, PageTabs::Page::modulation })
+        {
+            SCOPED_TRACE (page == PageTabs::Page::main ? "main page" : "modulation page");
+            editor->pageTabs.setPage (page, juce::sendNotificationSync);
+
+            std::vector<std::string> outside;
+            findOutside (*editor, *editor, outside);
+            EXPECT_TRUE (outside.empty()) << outside.front();
+
+            auto pageParts = strip;
+            pageParts.push_back (&editor->waveDisplay);
+
+            if (page == PageTabs::Page::main)
+            {
+                editor->mainPage.forEach ([&pageParts] (juce::Component* c) { pageParts.push_back (c); });
+                EXPECT_EQ (pageParts.size(), 6u + 27 + 27 + 6); // strip and display, controls, captions, headings
+            }
+            else
+            {
+                for (auto* c : editor->modulationPage.getChildren())
+                    pageParts.push_back (c);
+            }
+
+            const auto shown = std::count_if (pageParts.begin(), pageParts.end(), [this] (auto* c) { return visibleIn (*editor, c); });
+            EXPECT_EQ (shown, page == PageTabs::Page::main ? 66 : 27); // the modulation page's note is hidden
+
+            const auto pageOverlaps = overlaps (pageParts, *editor);
+            EXPECT_TRUE (pageOverlaps.empty()) << pageOverlaps.front();
+
+            const auto barOverlaps = overlaps (topBar, *editor);
+            EXPECT_TRUE (barOverlaps.empty()) << barOverlaps.front();
+
+            for (auto* c : topBar)
+                EXPECT_TRUE (editor->waveDisplay.getBounds().contains (c->getBounds())) << c->getBounds().toString();
+        }
+    }
+}
+
+// The choice is kept for the player: a new editor opens at the zoom last chosen, and at 100 %
+// where the kept file is damaged.
+TEST_F (EditorTest, ANewEditorOpensAtTheRememberedZoom)
+{
+    EXPECT_EQ (EditorSettings().getFile(), configHome.getFolder().getChildFile ("vornelo/editor.settings"));
+    EXPECT_FALSE (EditorSettings().getFile().exists());
+
+    zoomItems (editor->menu)[3].action(); // 150 %
+    EXPECT_EQ (editor->getWidth(), 1275);
+    EXPECT_EQ (EditorSettings().loadZoom(), 1.5f);
+
+    {
+        VorneloAudioProcessorEditor another (processor);
+        EXPECT_EQ (another.getBounds(), R (0, 0, 1275, 975));
+        EXPECT_TRUE (zoomItems (another.menu)[3].ticked);
+    }
+
+    ASSERT_TRUE (EditorSettings().getFile().replaceWithText ("zoom = 17\n"));
+    VorneloAudioProcessorEditor damaged (processor);
+    EXPECT_EQ (damaged.getBounds(), R (0, 0, 850, 650));
+}
+
+// A host (or the corner) resizes the window through its constrainer: always in the proportions
+// of 850 x 650, between the sizes of 75 % and 200 %.
+TEST_F (EditorTest, HostResizeKeepsTheAspectRatio)
+{
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 638);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1700);
+
+    const R requests[] = { { 0, 0, 1200, 700 }, { 0, 0, 900, 1200 }, { 0, 0, 100, 100 }, { 0, 0, 4000, 3000 }, { 0, 0, 1063, 813 }, { 0, 0, 700, 650 } };
+
+    for (const auto& request : requests)
+    {
+        editor->setBoundsConstrained (request);
+        const auto w = editor->getWidth(), h = editor->getHeight();
+        EXPECT_NEAR ((double) h, w * 650.0 / 850.0, 1.0) << request.toString() << " -> " << w << " x " << h;
+        EXPECT_GE (w, 638) << request.toString();
+        EXPECT_LE (w, 1700) << request.toString();
+    }
+}
+
+// The host's scale factor is the framework's transform and stays apart from the zoom: the
+// window keeps its logical size and the zoom, and scaling never reaches the layout.
+TEST_F (EditorTest, HostScaleFactorMultipliesTheZoomOnce)
+{
+    editor->setZoom (1.5f);
+    const auto captionBounds = editor->captionImages[0].getBounds();
+
+    editor->setScaleFactor (2.0f);
+    EXPECT_EQ (editor->getBounds(), R (0, 0, 1275, 975));
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (2.0f));
+    EXPECT_FLOAT_EQ (editor->getZoom(), 1.5f);
+    EXPECT_EQ (editor->captionImages[0].getBounds(), captionBounds);
+    EXPECT_EQ (editor->getScreenBounds().getWidth(), 2550);
+
+    editor->setScaleFactor (1.0f);
+    EXPECT_EQ (editor->getTransform(), juce::AffineTransform());
+}
+
+// The caption icons, the link buttons and the logo are rendered for the pixels they cover: the
+// size shown times the display's scale. At 200 % a caption has twice the pixels of 100 % (to the
+// layout's rounding); at 100 % on a 2x display, exactly twice.
+TEST_F (EditorTest, IconsAreRenderedForThePixelsTheyCover)
+{
+    const auto renderedAt = [this] (float zoom, float displayScale)
+    {
+        editor->setZoom (zoom);
+        editor->createComponentSnapshot (editor->getLocalBounds(), true, displayScale);
+        return std::array<juce::Rectangle<int>, 3> { editor->captionImages[0].artwork.getRendered().getBounds(),
+                                                     editor->donateButton.artwork.getRendered().getBounds(),
+                                                     editor->captionImages[0].getLocalBounds() };
+    };
+
+    const auto [caption100, button100, shown100] = renderedAt (1.0f, 1.0f);
+    EXPECT_EQ (caption100.getWidth(), shown100.getWidth());
+    EXPECT_EQ (caption100, R (0, 0, 28, 28));
+    EXPECT_EQ (button100, R (0, 0, 22, 22));
+
+    const auto [caption200, button200, shown200] = renderedAt (2.0f, 1.0f);
+    EXPECT_EQ (caption200.getWidth(), shown200.getWidth());
+    EXPECT_NEAR (caption200.getWidth(), 2 * caption100.getWidth(), 1);
+    EXPECT_NEAR (button200.getWidth(), 2 * button100.getWidth(), 2);
+
+    const auto [captionOnHiDpi, buttonOnHiDpi, shownOnHiDpi] = renderedAt (1.0f, 2.0f);
+    EXPECT_EQ (captionOnHiDpi, R (0, 0, 56, 56));
+    EXPECT_EQ (buttonOnHiDpi, R (0, 0, 44, 44));
+    juce::ignoreUnused (shownOnHiDpi);
+}
+
+// The wave display draws at its size: its lines keep their weight in proportion at every zoom.
+TEST_F (EditorTest, WaveDisplayDrawsAtItsSize)
+{
+    for (const auto& size : zoomSizes)
+    {
+        editor->setZoom (size.zoom);
+        const auto shot = editor->waveDisplay.createComponentSnapshot (editor->waveDisplay.getLocalBounds());
+        EXPECT_EQ (shot.getBounds(), editor->waveDisplay.getLocalBounds()) << size.zoom;
+        EXPECT_NEAR (editor->waveDisplay.lineThickness(), 5.0f * size.zoom, 0.15f) << size.zoom;
+    }
+}
+
+//==============================================================================
 TEST_F (EditorTest, ScreenshotWithANoteSounding)
 {
     setParameter (processor, "Potential Amount 1", 0.3f);
@@ -1018,6 +1333,21 @@ TEST_F (EditorTest, ScreenshotOfTheModulationPage)
     EXPECT_TRUE (editor->modulationPage.isVisible());
     EXPECT_TRUE (editor->modulationPage.note.isVisible());
     EXPECT_FALSE (editor->waveHeading.isVisible());
+}
+
+// The window at 200 %, with a note sounding, in a window as the player sees it.
+TEST_F (EditorTest, ScreenshotAtTwoHundredPercent)
+{
+    setParameter (processor, "Potential Amount 1", 0.3f);
+    playBlocks ({ juce::MidiMessage::noteOn (1, 57, (juce::uint8) 110) }, 60);
+    editor->waveDisplay.chooseWave();
+    playBlocks ({}, 1);
+    editor->chooseZoom (2.0f);
+
+    const auto shot = screenshotInAWindow ("editor-screenshot-200.png", 1700, 1300);
+    EXPECT_EQ (shot.getWidth(), 1700);
+    EXPECT_EQ (shot.getHeight(), 1300);
+    EXPECT_EQ (editor->captionImages[0].artwork.getRendered().getWidth(), editor->captionImages[0].getWidth());
 }
 
 namespace

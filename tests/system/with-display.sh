@@ -7,7 +7,8 @@
 set -euo pipefail
 
 # shellcheck disable=SC2016
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# The screen holds the editor at its largest zoom (1700 x 1300) with a title bar.
+exec xvfb-run -a -s "-screen 0 1920x1440x24" bash -c '
     managed() { xprop -root _NET_SUPPORTED 2> /dev/null | grep -q _NET_WM_WINDOW_TYPE; }
     openbox > /dev/null 2>&1 &
     manager=$!
