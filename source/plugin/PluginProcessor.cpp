@@ -47,7 +47,7 @@ bool hasParameter (const juce::ValueTree& state, const juce::String& id)
 
 VorneloAudioProcessor::VorneloAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "Parameters", HostParameters::createLayout()),
+      valueTreeState (*this, nullptr, stateType, HostParameters::createLayout()),
       hostValues (HostParameters::valuesOf (valueTreeState))
 {
     // 44100 Hz until the host prepares the processor.
@@ -520,6 +520,26 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     if (! audioMayRun)
         snapshot.update (hostValues, currentSampleRate());
+
+    ++loads;
+}
+
+juce::MemoryBlock VorneloAudioProcessor::soundState()
+{
+    juce::MemoryBlock state;
+    getStateInformation (state);
+    return state;
+}
+
+void VorneloAudioProcessor::loadSound (const void* data, int sizeInBytes)
+{
+    // A user preset is a sound, not one of the host's programs: the program stays the one the
+    // host chose last, as it does when the user edits the sound by hand, so that the host's
+    // program list and saved sessions keep their meaning and the host is told of no change. The
+    // program a preset's file was saved with names nothing the user chose now.
+    const auto program = currentProgram.load();
+    setStateInformation (data, sizeInBytes);
+    currentProgram = program;
 }
 
 float VorneloAudioProcessor::usableSampleRate (double rate)

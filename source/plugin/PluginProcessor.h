@@ -50,6 +50,25 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The sound as a preset keeps it: a saved state's bytes, what a user preset's file holds.
+        Presets go through this pair, never through the host's state calls: a preset is the
+        sound alone. Message thread.
+    */
+    juce::MemoryBlock soundState();
+
+    /** Loads a preset's sound (as soundState gave it); bytes that are no such state change
+        nothing. The host's current program stays as it was. Message thread.
+    */
+    void loadSound (const void* data, int sizeInBytes);
+
+    /** How many times a program, a state or a sound has been loaded: the editor tells from it
+        that a host reloaded the program it already showed.
+    */
+    int soundLoads() const noexcept { return loads.load (std::memory_order_relaxed); }
+
+    /** The type of the tree a saved state holds. */
+    static constexpr const char* stateType = "Parameters";
+
     /** The editor lives outside the engine library: the plug-in installs its factory once,
         before the host can ask for an editor. Without one, hasEditor answers false.
     */
@@ -135,6 +154,8 @@ private:
     // The factory program chosen last, or the one a restored state was saved with.
     std::atomic<int> currentProgram { 0 };
     static constexpr const char* programProperty = "program";
+
+    std::atomic<int> loads { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
 };
