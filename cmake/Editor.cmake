@@ -48,6 +48,7 @@ add_library (vornelo_editor STATIC
     source/editor/PageTabs.cpp
     source/editor/PlaybackControls.cpp
     source/editor/PresetSelector.cpp
+    source/editor/TuningMenu.cpp
     source/editor/PluginEditor.cpp
     source/editor/Widgets.cpp
     source/editor/VectorArtwork.cpp

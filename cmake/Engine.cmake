@@ -59,7 +59,8 @@ add_library (vornelo_engine STATIC
     source/plugin/HostParameters.cpp
     source/plugin/PluginProcessor.cpp
     source/plugin/StateReader.cpp
-    source/plugin/TuningState.cpp)
+    source/plugin/TuningState.cpp
+    source/plugin/UserPresets.cpp)
 target_include_directories (vornelo_engine PUBLIC source "${JUCE_MODULES_DIR}")
 target_link_libraries (vornelo_engine PUBLIC vornelo_juce_options vornelo_pocketfft PRIVATE vornelo_presets Eigen3::Eigen)
 set_target_properties (vornelo_engine PROPERTIES POSITION_INDEPENDENT_CODE ON)

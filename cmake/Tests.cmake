@@ -46,6 +46,7 @@ add_executable (vornelo_tests
     tests/plugin/PluginProcessor.cpp
     tests/plugin/StateReader.cpp
     tests/plugin/TuningState.cpp
+    tests/plugin/UserPresets.cpp
     tests/render/WavePicture.cpp)
 target_link_libraries (vornelo_tests PRIVATE vornelo_engine vornelo_juce GTest::gtest)
 gtest_discover_tests (vornelo_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)

@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "render/RenderOptions.h"
 #include "plugin/StateReader.h"
+#include "plugin/UserPresets.h"
 #include "render/WavePicture.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -142,6 +143,45 @@ void listPresets()
     for (size_t i = 0; i < bank.size(); ++i)
         std::cout << juce::String ((int) i + 1).paddedLeft (' ', 2) << "  " << bank[i].name.paddedRight (' ', 24)
                   << "  " << bank[i].description << "\n";
+
+    const UserPresets userPresets;
+    const auto entries = userPresets.list();
+
+    if (entries.empty())
+        return;
+
+    std::cout << "User presets in " << userPresets.folder().getFullPathName() << ":\n";
+
+    for (const auto& entry : entries)
+        std::cout << "  " << juce::String (entry.readable ? "user" : "unreadable").paddedRight (' ', 10) << "  " << entry.name << "\n";
+}
+
+/** The preset --preset names: a factory preset (by name or number) before a user preset of the
+    same name.
+*/
+struct ChosenPreset
+{
+    juce::String title;              // as the picture names it
+    int factoryIndex = -1;           // or -1 for a user preset
+    juce::MemoryBlock userSound;
+};
+
+ChosenPreset choosePreset (const juce::String& nameOrNumber)
+{
+    if (const auto index = findFactoryPreset (nameOrNumber); index >= 0)
+        return { "preset " + factoryPresets()[(size_t) index].name, index, {} };
+
+    const UserPresets userPresets;
+    const auto entry = userPresets.find (nameOrNumber.trim());
+
+    if (! entry)
+        throw Failure { "no factory or user preset '" + nameOrNumber + "' (see --list-presets)" };
+
+    const auto sound = userPresets.load (entry->name);
+    if (! sound)
+        throw Failure { "the user preset '" + entry->name + "' is unreadable: " + entry->file.getFullPathName() + " is not a saved Vornelo state" };
+
+    return { "user preset " + entry->name, -1, *sound };
 }
 
 /** The processor's state, ready to replace `target` once everything else has succeeded. */
@@ -163,10 +203,7 @@ juce::String pictureTitle (const Options& options)
     juce::StringArray parts { options.input.getFileName() };
 
     if (options.preset.isNotEmpty())
-    {
-        const auto index = findFactoryPreset (options.preset);
-        parts.add ("preset " + factoryPresets()[(size_t) index].name);
-    }
+        parts.add (choosePreset (options.preset).title);
 
     if (options.state != juce::File())
         parts.add ("state " + options.state.getFileName());
@@ -209,11 +246,12 @@ int run (const juce::StringArray& arguments)
 
     if (options.preset.isNotEmpty())
     {
-        const auto index = findFactoryPreset (options.preset);
-        if (index < 0)
-            throw Failure { "no factory preset '" + options.preset + "' (see --list-presets)" };
+        const auto preset = choosePreset (options.preset);
 
-        processor.setCurrentProgram (index);
+        if (preset.factoryIndex >= 0)
+            processor.setCurrentProgram (preset.factoryIndex);
+        else
+            processor.loadSound (preset.userSound.getData(), (int) preset.userSound.getSize());
     }
 
     if (options.state != juce::File())

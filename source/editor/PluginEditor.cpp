@@ -94,7 +94,8 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
       descriptionLabel ("", Description),
       updateButton (6),
       websiteButton (5),
-      donateButton (4)
+      donateButton (4),
+      tuningMenu (p)
 {
     for (size_t i = 0; i < editorOrder.size(); ++i)
     {
@@ -170,6 +171,17 @@ VorneloAudioProcessorEditor::VorneloAudioProcessorEditor (VorneloAudioProcessor&
 
     menu.getZoom = [this] { return getZoom(); };
     menu.onZoomChosen = [this] (float zoom) { chooseZoom (zoom); };
+    menu.addSubMenus = [this] (juce::PopupMenu& m) { m.addSubMenu ("Tuning", tuningMenu.build()); };
+
+    // What a tuning file did stays in the help line until the pointer moves on; a refused file
+    // also says why in a message box.
+    tuningMenu.report = [this] (const juce::String& line, bool refused)
+    {
+        descriptionLabel.setText (line, juce::dontSendNotification);
+
+        if (refused)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Tuning not loaded", line);
+    };
 
     setSize (EditorZoom::widthAt (EditorZoom::defaultZoom), EditorZoom::heightAt (EditorZoom::defaultZoom));
     setResizable (true, true);
@@ -327,7 +339,7 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
         return "Donate to support us!";
 
     if (component == &menu)
-        return "Menu: the window's zoom";
+        return "Menu: the window's zoom, and the tuning. " + tuningMenu.describe();
 
     if (component == &antiAliasing)
         return HostParameters::textOf (antiAliasingRow.help);
@@ -336,7 +348,7 @@ juce::String VorneloAudioProcessorEditor::getHelpText (const juce::Component* co
         return HostParameters::textOf (bendRangeRow.help);
 
     if (component == &presetSelector || presetSelector.isParentOf (component))
-        return "Factory presets: previous, next, or click the name for the whole bank";
+        return "Presets: previous and next through the factory bank; click the name for the whole list, your own presets and saving";
 
     if (component == &pageTabs || pageTabs.isParentOf (component))
         return "Pages: the sound's settings, or its modulation with the LFO and MPE";

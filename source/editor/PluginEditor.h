@@ -12,6 +12,7 @@
 #include "editor/PlaybackControls.h"
 #include "plugin/PluginProcessor.h"
 #include "editor/PresetSelector.h"
+#include "editor/TuningMenu.h"
 #include "editor/WaveDisplay.h"
 #include "editor/Widgets.h"
 
@@ -113,6 +114,9 @@ public:
 
     /** The menu's button, left of the link buttons. */
     EditorMenu menu;
+
+    /** The menu's Tuning submenu. */
+    TuningMenu tuningMenu;
 
     /** Where the zoom is kept for the player. */
     EditorSettings settings;

@@ -47,7 +47,7 @@ bool hasParameter (const juce::ValueTree& state, const juce::String& id)
 
 VorneloAudioProcessor::VorneloAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      valueTreeState (*this, nullptr, "Parameters", HostParameters::createLayout()),
+      valueTreeState (*this, nullptr, stateType, HostParameters::createLayout()),
       hostValues (HostParameters::valuesOf (valueTreeState))
 {
     // 44100 Hz until the host prepares the processor.
@@ -464,7 +464,13 @@ void VorneloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 void VorneloAudioProcessor::loadSound (const void* data, int sizeInBytes)
 {
+    // A user preset is a sound, not one of the host's programs: the program stays the one the
+    // host chose last, as it does when the user edits the sound by hand, so that the host's
+    // program list and saved sessions keep their meaning and the host is told of no change. The
+    // program a preset's file was saved with names nothing the user chose now.
+    const auto program = currentProgram.load();
     restoreState (data, sizeInBytes, true);
+    currentProgram = program;
 }
 
 void VorneloAudioProcessor::restoreState (const void* data, int sizeInBytes, bool keepTuning)
@@ -557,6 +563,8 @@ void VorneloAudioProcessor::restoreState (const void* data, int sizeInBytes, boo
 
     if (! audioMayRun)
         snapshot.update (hostValues, currentSampleRate());
+
+    ++loads;
 }
 
 template <typename Change>

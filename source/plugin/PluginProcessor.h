@@ -52,11 +52,25 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** A preset's state: the sound, without the tuning, which belongs to the instance. */
+    /** The sound as a preset keeps it: a saved state's bytes without the tuning, which belongs to
+        the instance; what a user preset's file holds. Presets go through this pair, never through
+        the host's state calls: a preset is the sound alone. Message thread.
+    */
     juce::MemoryBlock soundState();
 
-    /** Restores a preset's sound (a state of either kind) and keeps the tuning. */
+    /** Loads a preset's sound (as soundState gave it, or any saved state); bytes that are no
+        such state change nothing. The tuning and the host's current program stay as they were.
+        Message thread.
+    */
     void loadSound (const void* data, int sizeInBytes);
+
+    /** How many times a program, a state or a sound has been loaded: the editor tells from it
+        that a host reloaded the program it already showed.
+    */
+    int soundLoads() const noexcept { return loads.load (std::memory_order_relaxed); }
+
+    /** The type of the tree a saved state holds. */
+    static constexpr const char* stateType = "Parameters";
 
     /** The tuning: loads answer an empty message, or one line on why nothing changed. Any thread
         but the audio thread; the voices take a new tuning at the next block, from the next note.
@@ -168,6 +182,8 @@ private:
     // The factory program chosen last, or the one a restored state was saved with.
     std::atomic<int> currentProgram { 0 };
     static constexpr const char* programProperty = "program";
+
+    std::atomic<int> loads { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorneloAudioProcessor)
 };

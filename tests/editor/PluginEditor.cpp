@@ -231,7 +231,7 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->updateButton, "Check for updates" },
         { &editor->websiteButton, "Open website for info and examples" },
         { &editor->donateButton, "Donate to support us!" },
-        { &editor->menu, "Menu: the window's zoom" },
+        { &editor->menu, "Menu: the window's zoom, and the tuning. Tuning: twelve equal steps, A = 440 Hz" },
         { &editor->waveHeading, "Initial wave of the simulation" },
         { &editor->simulationHeading, juce::String::fromUTF8 ("Simulation governed by Schr\xc3\xb6" "dinger's Equation") },
         { &editor->potentialHeading, "Potential influences how the simulation behaves" },
@@ -240,8 +240,8 @@ TEST_F (EditorTest, EveryRegisteredComponentExplainsItself)
         { &editor->generalHeading, "Audio Output settings" },
         { &editor->antiAliasing, "Anti-aliasing: plays the wave without DC and without harmonics above Nyquist" },
         { &editor->bendRange, "Pitch bend range in semitones, up and down" },
-        { &editor->presetSelector, "Factory presets: previous, next, or click the name for the whole bank" },
-        { &editor->presetSelector.name, "Factory presets: previous, next, or click the name for the whole bank" },
+        { &editor->presetSelector, "Presets: previous and next through the factory bank; click the name for the whole list, your own presets and saving" },
+        { &editor->presetSelector.name, "Presets: previous and next through the factory bank; click the name for the whole list, your own presets and saving" },
         { &editor->pageTabs, "Pages: the sound's settings, or its modulation with the LFO and MPE" },
         { &editor->pageTabs.modulationTab, "Pages: the sound's settings, or its modulation with the LFO and MPE" },
     };
@@ -332,6 +332,198 @@ TEST_F (EditorTest, PresetSelectorStepsThroughTheBankAndFollowsTheHost)
     processor.setCurrentProgram (5);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (selector.name.getButtonText(), "6  " + processor.getProgramName (5));
+}
+
+namespace
+{
+/** A preset folder of the test's own, deleted after it. */
+struct TemporaryPresetFolder
+{
+    ~TemporaryPresetFolder() { root.deleteRecursively(); }
+
+    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vornelo-editor-presets", "");
+    const juce::File folder = root.getChildFile ("presets");
+};
+
+struct ListItem
+{
+    juce::String text;
+    int itemId;
+    bool enabled, ticked, isHeader;
+};
+
+std::vector<ListItem> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<ListItem> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            items.push_back ({ it.getItem().text, it.getItem().itemID, it.getItem().isEnabled, it.getItem().isTicked,
+                               it.getItem().isSectionHeader });
+    return items;
+}
+
+const ListItem* itemNamed (const std::vector<ListItem>& items, const juce::String& text)
+{
+    const auto found = std::find_if (items.begin(), items.end(), [&] (const ListItem& item) { return item.text == text; });
+    return found != items.end() ? &*found : nullptr;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+/** Clicks the button `text` of the open dialog and lets the dialog close and its callback run. */
+void clickDialogButton (PresetSelector& selector, const juce::String& text)
+{
+    auto* dialog = selector.openDialogWindow();
+    ASSERT_NE (dialog, nullptr) << "no dialog open to click " << text;
+
+    juce::Button* button = nullptr;
+    for (auto* child : dialog->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            button = b;
+
+    ASSERT_NE (button, nullptr) << "no button " << text;
+    button->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+}
+} // namespace
+
+TEST_F (EditorTest, UserPresetsFollowTheFactoryBankAndLoadTheirSound)
+{
+    TemporaryPresetFolder presets;
+    auto& selector = editor->presetSelector;
+    selector.userPresets = UserPresets (presets.folder);
+
+    // A sound of its own: program 4 with one setting moved.
+    processor.setCurrentProgram (3);
+    setParameter (processor, "Reverb Mix", 44.0f);
+    const auto saved = selector.saveAs ("Wide Trap", false);
+    ASSERT_TRUE (saved.succeeded()) << saved.message;
+
+    const auto file = presets.folder.getChildFile ("Wide Trap.state");
+    EXPECT_EQ (bytesOf (file), processor.soundState());
+    EXPECT_EQ (selector.name.getButtonText(), "Wide Trap");
+
+    presets.folder.getChildFile ("Broken.state").replaceWithText ("not a state");
+
+    // The list: the factory bank in its order, then the user presets, then what acts on them.
+    const auto items = itemsOf (selector.createList());
+    const auto count = processor.getNumPrograms();
+    ASSERT_GE ((int) items.size(), count + 7);
+
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (items[(size_t) i].text, processor.getProgramName (i));
+
+    EXPECT_TRUE (items[(size_t) count].isHeader);
+    EXPECT_EQ (items[(size_t) count].text, "User presets");
+
+    const auto& broken = items[(size_t) count + 1];
+    EXPECT_EQ (broken.text, "Broken  (unreadable)");
+    EXPECT_FALSE (broken.enabled);
+
+    const auto& wideTrap = items[(size_t) count + 2];
+    EXPECT_EQ (wideTrap.text, "Wide Trap");
+    EXPECT_TRUE (wideTrap.enabled);
+    EXPECT_TRUE (wideTrap.ticked);
+    EXPECT_FALSE (items[3].ticked);    // the program it was made from is not the one shown
+
+    for (const auto* text : { "Save preset...", "Show preset folder" })
+        EXPECT_NE (itemNamed (items, text), nullptr) << text;
+    ASSERT_NE (itemNamed (items, juce::String::fromUTF8 ("Delete \xe2\x80\x9cWide Trap\xe2\x80\x9d...")), nullptr);
+
+    // An existing name is not replaced without asking.
+    setParameter (processor, "Reverb Mix", 5.0f);
+    const auto before = bytesOf (file);
+    EXPECT_EQ (selector.saveAs ("Wide Trap", false).kind, UserPresets::Outcome::Kind::nameTaken);
+    EXPECT_EQ (bytesOf (file), before);
+
+    // The host goes to the first program; choosing the user preset brings its sound back, and the
+    // host's program stays.
+    processor.setCurrentProgram (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (selector.name.getButtonText(), "1  Init");
+
+    selector.choose (wideTrap.itemId);
+    EXPECT_EQ (selector.name.getButtonText(), "Wide Trap");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    VorneloAudioProcessor reference;
+    reference.setCurrentProgram (3);
+    setParameter (reference, "Reverb Mix", 44.0f);
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+        EXPECT_EQ (processor.getParameters()[i]->getValue(), reference.getParameters()[i]->getValue())
+            << processor.getParameters()[i]->getName (64);
+
+    // Choosing the unreadable one changes nothing.
+    selector.choose (broken.itemId);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (getParameter (processor, "Reverb Mix"), 44.0f);
+    EXPECT_EQ (selector.name.getButtonText(), "Wide Trap");
+    clickDialogButton (selector, "OK");
+
+    // Renamed, the shown name follows; deleted, the factory program shows again, and the sound stays.
+    ASSERT_TRUE (selector.renameUserPreset ("Wide Trap", "Wider Trap").succeeded());
+    EXPECT_EQ (selector.name.getButtonText(), "Wider Trap");
+    EXPECT_FALSE (file.exists());
+    ASSERT_TRUE (selector.deleteUserPreset ("Wider Trap").succeeded());
+    EXPECT_FALSE (presets.folder.getChildFile ("Wider Trap.state").exists());
+    EXPECT_EQ (selector.name.getButtonText(), "1  Init");
+    EXPECT_EQ (getParameter (processor, "Reverb Mix"), 44.0f);
+
+    // A host that loads its program again (the same number) shows it again.
+    ASSERT_TRUE (selector.saveAs ("Again", false).succeeded());
+    processor.setCurrentProgram (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (selector.name.getButtonText(), "1  Init");
+}
+
+TEST_F (EditorTest, SavingOverAUserPresetAsksFirst)
+{
+    TemporaryPresetFolder presets;
+    auto& selector = editor->presetSelector;
+    selector.userPresets = UserPresets (presets.folder);
+
+    setParameter (processor, "Reverb Mix", 12.0f);
+    ASSERT_TRUE (selector.saveAs ("Mine", false).succeeded());
+    const auto file = presets.folder.getChildFile ("Mine.state");
+    const auto first = bytesOf (file);
+
+    setParameter (processor, "Reverb Mix", 34.0f);
+
+    // Save as the same name: a second dialog asks, and until it is answered the file stays.
+    selector.askToSave();
+    ASSERT_NE (selector.openDialogWindow(), nullptr);
+    selector.openDialogWindow()->getTextEditor ("name")->setText ("  Mine ");
+    clickDialogButton (selector, "Save");
+
+    ASSERT_NE (selector.openDialogWindow(), nullptr);
+    EXPECT_EQ (selector.openDialogWindow()->getName(), "Replace preset?");
+    EXPECT_EQ (bytesOf (file), first);
+
+    clickDialogButton (selector, "Cancel");
+    EXPECT_EQ (selector.openDialogWindow(), nullptr);
+    EXPECT_EQ (bytesOf (file), first);
+
+    selector.askToSave();
+    selector.openDialogWindow()->getTextEditor ("name")->setText ("Mine");
+    clickDialogButton (selector, "Save");
+    clickDialogButton (selector, "Replace");
+    EXPECT_EQ (selector.openDialogWindow(), nullptr);
+    EXPECT_EQ (bytesOf (file), processor.soundState());
+    EXPECT_NE (bytesOf (file), first);
+
+    // A name that cannot be a file's: the reason is shown, and nothing is written.
+    selector.askToSave();
+    selector.openDialogWindow()->getTextEditor ("name")->setText ("a/b");
+    clickDialogButton (selector, "Save");
+    ASSERT_NE (selector.openDialogWindow(), nullptr);
+    EXPECT_EQ (selector.openDialogWindow()->getName(), "Cannot save the preset");
+    clickDialogButton (selector, "OK");
+    EXPECT_EQ (presets.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
 }
 
 TEST_F (EditorTest, HeadingsAndChildOrder)
@@ -1139,6 +1331,66 @@ TEST_F (EditorTest, ZoomMenuResizesTheWindow)
     for (juce::PopupMenu::MenuItemIterator it (whole); it.next();)
         names.add (it.getItem().text);
     EXPECT_EQ (names, juce::StringArray ({ "Zoom", "Other" }));
+}
+
+namespace
+{
+/** The items of the menu's Tuning submenu: text and whether it is enabled. */
+std::vector<std::pair<juce::String, bool>> tuningItems (const EditorMenu& menu)
+{
+    std::vector<std::pair<juce::String, bool>> items;
+    const auto whole = menu.buildMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (whole); it.next();)
+        if (it.getItem().text == "Tuning" && it.getItem().subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator sub (*it.getItem().subMenu); sub.next();)
+                items.emplace_back (sub.getItem().text, sub.getItem().isEnabled);
+
+    return items;
+}
+} // namespace
+
+// The menu's Tuning submenu names the tuning in use; a loaded scale's name and description reach
+// the help line; a refused file says why, naming its line, and the tuning stays; reset returns to
+// the standard tuning.
+TEST_F (EditorTest, TuningMenuLoadsAScaleAndSaysWhatItDid)
+{
+    const std::vector<std::pair<juce::String, bool>> standard {
+        { "Tuning: twelve equal steps, A = 440 Hz", true },   // a section header
+        { "Load scale (.scl)...", true },
+        { "Load keyboard mapping (.kbm)...", true },
+        { "Reset to standard tuning", false },
+    };
+    EXPECT_EQ (tuningItems (editor->menu), standard);
+
+    juce::TemporaryFile scale (".scl"), broken (".scl");
+    scale.getFile().replaceWithText ("! pelog.scl\nPelog, seven steps\n7\n120.0\n270.0\n540.0\n670.0\n785.0\n950.0\n2/1\n");
+    broken.getFile().replaceWithText ("Broken\n3\n120.0\n");
+
+    std::vector<std::pair<juce::String, bool>> reports;
+    editor->tuningMenu.report = [&reports] (const juce::String& line, bool refused) { reports.emplace_back (line, refused); };
+
+    editor->tuningMenu.loadScale (scale.getFile());
+    const auto tuned = processor.getTuning().frequencies();
+    EXPECT_NE (tuned, Tuning::standard());
+
+    const auto summary = "Tuning: " + scale.getFile().getFileName() + " (Pelog, seven steps)";
+    EXPECT_EQ (editor->getHelpText (&editor->menu), "Menu: the window's zoom, and the tuning. " + summary);
+    EXPECT_EQ (tuningItems (editor->menu).front().first, summary);
+    EXPECT_TRUE (tuningItems (editor->menu).back().second);
+
+    editor->tuningMenu.loadScale (broken.getFile());
+    EXPECT_EQ (processor.getTuning().frequencies(), tuned);
+
+    editor->tuningMenu.reset();
+    EXPECT_TRUE (processor.getTuning().isStandard());
+
+    const std::vector<std::pair<juce::String, bool>> expected {
+        { summary, false },
+        { "Not loaded, the tuning stays: " + broken.getFile().getFileName() + ": line 2: a degree count of 3, but 1 pitch follows", true },
+        { "Tuning: twelve equal steps, A = 440 Hz", false },
+    };
+    EXPECT_EQ (reports, expected);
 }
 
 // At each step, on both pages, every visible component lies inside the window and no two of

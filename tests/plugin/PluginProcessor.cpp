@@ -1329,3 +1329,24 @@ TEST (PluginProcessorIdle, ANoteAfterASleepPlaysAsInANewInstance)
     EXPECT_GT (peakOf (first), 0.01f);
     EXPECT_TRUE (identical (after, first)) << largestDifference (after, first);
 }
+
+TEST (PluginProcessorState, ASoundLoadsWithoutChangingTheHostsProgram)
+{
+    VorneloAudioProcessor source;
+    source.setCurrentProgram (2);
+    setParameter (source, "Reverb Mix", 33.0f);
+    const auto sound = source.soundState();
+
+    VorneloAudioProcessor processor;
+    processor.setCurrentProgram (5);
+    const auto loadsBefore = processor.soundLoads();
+    processor.loadSound (sound.getData(), (int) sound.getSize());
+
+    EXPECT_EQ (processor.getCurrentProgram(), 5);
+    EXPECT_EQ (getParameter (processor, "Reverb Mix"), 33.0f);
+    EXPECT_EQ (processor.soundLoads(), loadsBefore + 1);
+
+    // Bytes that are no state load nothing, and count as no load.
+    processor.loadSound ("junk", 4);
+    EXPECT_EQ (processor.soundLoads(), loadsBefore + 1);
+}

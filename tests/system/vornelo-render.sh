@@ -11,6 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# User presets come from here, never from the account running the test.
+export XDG_DATA_HOME="$work/data"
+
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A good render: WAV in 32-bit float stereo, and a PNG.
@@ -41,6 +44,38 @@ grep -q "^ 3  Harmonic Trap " <<< "$listed" || fail "--list-presets does not num
 "$renderer" -q -r 22050 --tail 0.5 --preset 3 --set "Reverb Mix=40" "$demo" "$work/preset.wav" &&
     "$renderer" -q -r 22050 --tail 0.5 --state "$work/trap.state" "$demo" "$work/state.wav" &&
     cmp -s "$work/preset.wav" "$work/state.wav" || fail "a saved preset renders differently from the preset"
+
+# User presets: listed after the factory bank, each marked; played by name (the factory bank's
+# names first); a damaged file listed as unreadable (and refused below, among the bad inputs).
+userPresets="$XDG_DATA_HOME/vornelo/presets"
+mkdir -p "$userPresets"
+cp "$work/trap.state" "$userPresets/My Trap.state"
+cp "$work/trap.state" "$userPresets/Init.state"
+printf 'Parameters\0\1\377' > "$userPresets/Damaged.state"
+printf 'notes' > "$userPresets/notes.txt"
+withUser=$("$renderer" --list-presets) || fail "--list-presets with user presets failed"
+[ "$(head -n "$presets" <<< "$withUser")" = "$listed" ] || fail "user presets changed the factory lines: $withUser"
+expected="User presets in $userPresets:
+  unreadable  Damaged
+  user        Init
+  user        My Trap"
+[ "$(tail -n +$((presets + 1)) <<< "$withUser")" = "$expected" ] || fail "--list-presets lists the user presets as: $withUser"
+
+"$renderer" -q -r 22050 --tail 0.5 --preset "My Trap" "$demo" "$work/user.wav" &&
+    cmp -s "$work/preset.wav" "$work/user.wav" || fail "a user preset renders differently from the state it was saved from"
+"$renderer" -q -r 22050 --tail 0.5 --preset "my trap" "$demo" "$work/user-any-case.wav" &&
+    cmp -s "$work/user.wav" "$work/user-any-case.wav" || fail "a user preset is not found by its name in another case"
+"$renderer" -q -r 22050 --tail 0.5 --preset Init "$demo" "$work/init-by-name.wav" &&
+    "$renderer" -q -r 22050 --tail 0.5 --preset 1 "$demo" "$work/init-by-number.wav" &&
+    cmp -s "$work/init-by-name.wav" "$work/init-by-number.wav" || fail "a user preset named Init played instead of the factory preset"
+
+# XDG_DATA_HOME that is not an absolute path is ignored for ~/.local/share.
+mkdir -p "$work/home/.local/share/vornelo/presets"
+cp "$work/trap.state" "$work/home/.local/share/vornelo/presets/At Home.state"
+for value in "" "relative/data"; do
+    HOME="$work/home" XDG_DATA_HOME="$value" "$renderer" --list-presets | grep -q "^  user        At Home$" ||
+        fail "XDG_DATA_HOME='$value' does not fall back to ~/.local/share"
+done
 
 # A picture of the size asked for: 640 x 320 pixels.
 "$renderer" -q -r 22050 --tail 0.2 --png "$work/small.png" --png-size 640x320 "$demo" "$work/small.wav" &&
@@ -104,6 +139,7 @@ cases=(
     "scale that is no text|--scl	$work/corrupt.mid	$demo	$work/out.wav"
     "missing scale|--scl	$work/missing.scl	$demo	$work/out.wav"
     "mapping past the scale|--scl	$work/just.scl	--kbm	$work/past.kbm	$demo	$work/out.wav"
+    "unreadable user preset|--preset	Damaged	$demo	$work/out.wav"
     "preset number past the bank|--preset	99	--save-state	$work/out.wav"
     "state saved into a missing directory|--save-state	$work/no/such/dir/out.wav"
     "bad setting before a saved state|--set	Gain=5	--save-state	$work/out.wav"

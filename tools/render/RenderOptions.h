@@ -21,7 +21,7 @@ struct Options
 {
     juce::File input, output, state, picture, savedState;
     juce::File scale, mapping;      // a Scala tuning, or none
-    juce::String preset;            // a factory preset's name or number, or empty
+    juce::String preset;            // a factory preset's name or number, a user preset's name, or empty
     bool listPresets = false;
     double sampleRate = 48000.0;
     int blockSize = 512;
