@@ -100,6 +100,10 @@ add_test (NAME Install.LoadsFromATemporaryPrefix
 add_test (NAME DebianPackage.InstallsAndLoads
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/debian-package.sh" "${CMAKE_BINARY_DIR}" "${PROJECT_VERSION}" $<TARGET_FILE:vornelo_hosting_tests>)
 
+# Both install from the build tree, whose install step writes files there (the manifest, the
+# packaged changelog): one at a time.
+set_tests_properties (Install.LoadsFromATemporaryPrefix DebianPackage.InstallsAndLoads PROPERTIES RESOURCE_LOCK buildTreeInstall)
+
 add_test (NAME VorneloRender.CommandLine
           COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/tests/system/vornelo-render.sh" $<TARGET_FILE:vornelo-render> "${CMAKE_CURRENT_SOURCE_DIR}/demo/demo.mid")
 
