@@ -39,6 +39,7 @@ vornelo_add_binary_data (vornelo_assets
 
 add_library (vornelo_editor STATIC
     source/editor/EditorAssets.cpp
+    source/editor/EditorLookAndFeel.cpp
     source/editor/EditorMenu.cpp
     source/editor/EditorSettings.cpp
     source/editor/Icons.cpp

@@ -1,5 +1,7 @@
 #include "editor/EditorAssets.h"
 
+#include "editor/EditorLookAndFeel.h"
+
 #include <BinaryData.h>
 
 #include <cstring>
@@ -91,5 +93,5 @@ std::unique_ptr<juce::LookAndFeel_V4> makeLookAndFeel (juce::Colour accent)
         EditorColours::text,             // menu text
     };
 
-    return std::make_unique<juce::LookAndFeel_V4> (scheme);
+    return std::make_unique<EditorLookAndFeel> (scheme);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorLookAndFeel.h"
 #include "editor/VectorArtwork.h"
 
 #include "plugin/HostParameters.h"
@@ -1331,6 +1332,38 @@ TEST_F (EditorTest, ZoomMenuResizesTheWindow)
     for (juce::PopupMenu::MenuItemIterator it (whole); it.next();)
         names.add (it.getItem().text);
     EXPECT_EQ (names, juce::StringArray ({ "Zoom", "Other" }));
+}
+
+// The widgets grow with the zoom, as everything else does: the text of drop-down lists, value
+// boxes and buttons, and the sliders' thumbs, each at its size at 100 % times the zoom (the
+// framework would keep them at some 15 and 12 pixels at any size).
+TEST_F (EditorTest, TextGrowsWithTheZoom)
+{
+    auto& list = comboBox ("Wave Type");
+    juce::Label* valueBoxFound = nullptr;
+    for (auto* child : slider ("Attack").getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            valueBoxFound = label;
+    ASSERT_NE (valueBoxFound, nullptr);
+    auto& valueBox = *valueBoxFound;
+    auto& name = editor->presetSelector.name;
+    const auto& toggle = editor->antiAliasing;
+
+    for (const auto& size : zoomSizes)
+    {
+        editor->setZoom (size.zoom);
+        SCOPED_TRACE (size.zoom);
+
+        // The window's size is rounded to whole pixels: the zoom it shows is within a thousandth.
+        EXPECT_NEAR (EditorLookAndFeel::zoomOf (toggle), size.zoom, 1.0e-3);
+        EXPECT_NEAR (list.getLookAndFeel().getComboBoxFont (list).getHeight(), 16.0f * size.zoom, 0.02);
+        EXPECT_NEAR (valueBox.getLookAndFeel().getLabelFont (valueBox).getHeight(), 15.0f * size.zoom, 0.02);
+        EXPECT_NEAR (name.getLookAndFeel().getTextButtonFont (name, name.getHeight()).getHeight(), 16.0f * size.zoom, 0.02);
+        EXPECT_NEAR (slider ("Attack").getLookAndFeel().getSliderThumbRadius (slider ("Attack")), 12.0f * size.zoom, 1.0f);
+
+        // The help line and the headings size themselves, and keep doing so.
+        EXPECT_FLOAT_EQ (editor->waveHeading.getLookAndFeel().getLabelFont (editor->waveHeading).getHeight(), editor->waveHeading.getFont().getHeight());
+    }
 }
 
 namespace
