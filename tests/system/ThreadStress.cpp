@@ -143,7 +143,7 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
     VorneloAudioProcessor processor;
     auto audio = std::make_unique<AudioThread> (processor, 1u);
 
-    std::atomic<int> automated { 0 }, restored { 0 }, texts { 0 }, instancesBuilt { 0 };
+    std::atomic<int> automated { 0 }, restored { 0 }, texts { 0 }, tunings { 0 }, instancesBuilt { 0 };
     auto automation = std::make_unique<Repeating> ([&, random = std::minstd_rand (2)]() mutable
     {
         auto* parameter = processor.getParameters()[(int) (random() % (unsigned) processor.getParameters().size())];
@@ -161,6 +161,26 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
         stateOf (processor);
         ++restored;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    });
+
+    // Tunings loaded and dropped, and presets chosen (which keep the tuning), while notes play.
+    auto tuning = std::make_unique<Repeating> ([&, random = std::minstd_rand (4)]() mutable
+    {
+        switch (random() % 5)
+        {
+            case 0: processor.loadScale ("Just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n", "just.scl"); break;
+            case 1: processor.loadMapping ("12\n0\n127\n60\n69\n432\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n", "white.kbm"); break;
+            case 2: processor.resetTuning(); break;
+            case 3: processor.setCurrentProgram ((int) (random() % (unsigned) processor.getNumPrograms())); break;
+            default:
+            {
+                const auto& state = states[random() % states.size()];
+                processor.loadSound (state.getData(), (int) state.getSize());
+            }
+        }
+
+        ++tunings;
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
     });
 
     auto textQueries = std::make_unique<Repeating> ([&]
@@ -220,6 +240,7 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
     building.join();
     automation.reset();
     restoring.reset();
+    tuning.reset();
     textQueries.reset();
 
     // The last state restored while the audio still runs and the editor is open reads back byte
@@ -258,6 +279,7 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
     EXPECT_GT (automated.load(), 0);
     EXPECT_GT (restored.load(), 0);
     EXPECT_GT (texts.load(), 0);
+    EXPECT_GT (tunings.load(), 0);
     EXPECT_GT (editorsOpened, 0);
     EXPECT_EQ (instancesBuilt.load(), 2);
     EXPECT_EQ (others.size(), 2u);
