@@ -5,10 +5,12 @@ if (NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 # The compiler cache sees paths below the checkout as relative ones, so that another clone of the
-# same sources (a fresh CI checkout) is served from what an earlier one compiled.
+# same sources (a fresh CI checkout) is served from what an earlier one compiled. Builds with debug
+# information (the checking builds) would otherwise hash the directory they run in and never
+# share: the cache leaves it out, and such an object names the first clone's directory.
 find_program (CCACHE_PROGRAM ccache)
 if (CCACHE_PROGRAM)
-    set (VORNELO_CCACHE "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
+    set (VORNELO_CCACHE "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${CCACHE_PROGRAM}")
     set (CMAKE_C_COMPILER_LAUNCHER ${VORNELO_CCACHE})
     set (CMAKE_CXX_COMPILER_LAUNCHER ${VORNELO_CCACHE})
 endif()
@@ -31,7 +33,7 @@ if (VORNELO_SANITIZE)
         if (CCACHE_PROGRAM)
             foreach (language C CXX)
                 set (CMAKE_${language}_COMPILER_LAUNCHER
-                     "${CMAKE_COMMAND}" -E env "CCACHE_EXTRAFILES=${ignorelist}" "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CCACHE_PROGRAM}")
+                     "${CMAKE_COMMAND}" -E env "CCACHE_EXTRAFILES=${ignorelist}" "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 "${CCACHE_PROGRAM}")
             endforeach()
         endif()
     endif()
