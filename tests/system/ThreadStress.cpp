@@ -163,22 +163,18 @@ TEST (ThreadStress, EverythingAHostDoesAtOnce)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     });
 
-    // Tunings loaded and dropped, and presets chosen (which keep the tuning), while notes play.
+    // Tunings loaded and dropped while notes play (a host restores states from one thread at a
+    // time, so presets are left to the restoring thread's states).
     auto tuning = std::make_unique<Repeating> ([&, random = std::minstd_rand (4)]() mutable
     {
-        switch (random() % 5)
+        switch (random() % 3)
         {
             case 0: processor.loadScale ("Just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n", "just.scl"); break;
             case 1: processor.loadMapping ("12\n0\n127\n60\n69\n432\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n", "white.kbm"); break;
-            case 2: processor.resetTuning(); break;
-            case 3: processor.setCurrentProgram ((int) (random() % (unsigned) processor.getNumPrograms())); break;
-            default:
-            {
-                const auto& state = states[random() % states.size()];
-                processor.loadSound (state.getData(), (int) state.getSize());
-            }
+            default: processor.resetTuning(); break;
         }
 
+        processor.getTuning();
         ++tunings;
         std::this_thread::sleep_for (std::chrono::milliseconds (3));
     });
