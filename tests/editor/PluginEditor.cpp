@@ -1340,12 +1340,6 @@ TEST_F (EditorTest, ZoomMenuResizesTheWindow)
 TEST_F (EditorTest, TextGrowsWithTheZoom)
 {
     auto& list = comboBox ("Wave Type");
-    juce::Label* valueBoxFound = nullptr;
-    for (auto* child : slider ("Attack").getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            valueBoxFound = label;
-    ASSERT_NE (valueBoxFound, nullptr);
-    auto& valueBox = *valueBoxFound;
     auto& name = editor->presetSelector.name;
     const auto& toggle = editor->antiAliasing;
 
@@ -1353,6 +1347,14 @@ TEST_F (EditorTest, TextGrowsWithTheZoom)
     {
         editor->setZoom (size.zoom);
         SCOPED_TRACE (size.zoom);
+
+        // The slider makes its value box afresh as it is laid out: it is looked up at each size.
+        juce::Label* valueBoxFound = nullptr;
+        for (auto* child : slider ("Attack").getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                valueBoxFound = label;
+        ASSERT_NE (valueBoxFound, nullptr);
+        auto& valueBox = *valueBoxFound;
 
         // The window's size is rounded to whole pixels: the zoom it shows is within a thousandth.
         EXPECT_NEAR (EditorLookAndFeel::zoomOf (toggle), size.zoom, 1.0e-3);
