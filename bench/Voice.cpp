@@ -144,7 +144,7 @@ std::unique_ptr<Voice> playingVoice (const Snapshot& snapshot, const SpectralOpe
 // scaled by 1/128, timed alike in turns.
 static void transformPair (benchmark::State& state)
 {
-    alignas (64) float re[128], im[128], spectrumRe[128], spectrumIm[128];
+    alignas (64) float re[128], im[128], scratchRe[128], scratchIm[128];
     for (int i = 0; i < 128; ++i)
     {
         re[i] = (float) i / 128.0f;
@@ -153,8 +153,8 @@ static void transformPair (benchmark::State& state)
 
     FftwTransforms fftw;
     const auto timed = timeInTurns (state, [&] {
-        GridTransform::forward (re, im, spectrumRe, spectrumIm);
-        GridTransform::backward (spectrumRe, spectrumIm, re, im);
+        GridTransform::forward (re, im, scratchRe, scratchIm);
+        GridTransform::backward (re, im, scratchRe, scratchIm);
         for (int i = 0; i < 128; ++i)
         {
             re[i] *= 1.0f / 128.0f;

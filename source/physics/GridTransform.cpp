@@ -22,7 +22,7 @@ struct Tables
     alignas (64) std::array<std::array<float, half>, stages> real {};
     alignas (64) std::array<std::array<float, half>, stages> imag {};
     alignas (64) std::array<std::array<float, half>, stages> negated {};
-    std::array<int, N> reversed {};
+    std::array<int, N> slot {};
 
     Tables()
     {
@@ -38,7 +38,7 @@ struct Tables
         }
 
         for (int i = 0; i < N; ++i)
-            reversed[(size_t) i] = GridTransform::bitReversed (i);
+            slot[(size_t) i] = GridTransform::slotOf (i);
     }
 };
 
@@ -67,6 +67,49 @@ VORNELO_ALWAYS_INLINE void joinPair (float& ar, float& ai, float& cr, float& ci,
 {
     const auto br = cr * wr + ci * wi;
     const auto bi = ci * wr - cr * wi;
+    cr = ar - br;
+    ci = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+}
+
+// splitPair with w = 1.
+VORNELO_ALWAYS_INLINE void splitPairByOne (float& ar, float& ai, float& br, float& bi) noexcept
+{
+    const auto dr = ar - br, di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = dr;
+    bi = di;
+}
+
+// splitPair with w = -i, or with `negate` w = i.
+template <bool negate>
+VORNELO_ALWAYS_INLINE void splitPairByQuarter (float& ar, float& ai, float& br, float& bi) noexcept
+{
+    const auto dr = ar - br, di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = negate ? -di : di;
+    bi = negate ? dr : -dr;
+}
+
+// joinPair with w = 1.
+VORNELO_ALWAYS_INLINE void joinPairByOne (float& ar, float& ai, float& cr, float& ci) noexcept
+{
+    const auto br = cr, bi = ci;
+    cr = ar - br;
+    ci = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+}
+
+// joinPair with w = -i, or with `negate` w = i.
+template <bool negate>
+VORNELO_ALWAYS_INLINE void joinPairByQuarter (float& ar, float& ai, float& cr, float& ci) noexcept
+{
+    const auto br = negate ? ci : -ci;
+    const auto bi = negate ? -cr : cr;
     cr = ar - br;
     ci = ai - bi;
     ar = ar + br;
@@ -187,10 +230,8 @@ VORNELO_ALWAYS_INLINE void splitLastStages (const float* __restrict xr, const fl
 {
     const auto* wr4 = tables.real[4].data();
     const auto* wi4 = twiddleImag<negate> (4);
-    const auto wr5a = tables.real[5][0], wr5b = tables.real[5][1], wr6 = tables.real[6][0];
-    const auto wi5a = twiddleImag<negate> (5)[0], wi5b = twiddleImag<negate> (5)[1], wi6 = twiddleImag<negate> (6)[0];
-    const auto wr40 = wr4[0], wr41 = wr4[1], wr42 = wr4[2], wr43 = wr4[3];
-    const auto wi40 = wi4[0], wi41 = wi4[1], wi42 = wi4[2], wi43 = wi4[3];
+    const auto wr41 = wr4[1], wr43 = wr4[3];
+    const auto wi41 = wi4[1], wi43 = wi4[3];
 
     for (int b = 0; b < 16; ++b)
     {
@@ -199,18 +240,18 @@ VORNELO_ALWAYS_INLINE void splitLastStages (const float* __restrict xr, const fl
         auto i0 = xi[b], i1 = xi[16 + b], i2 = xi[32 + b], i3 = xi[48 + b];
         auto i4 = xi[64 + b], i5 = xi[80 + b], i6 = xi[96 + b], i7 = xi[112 + b];
 
-        splitPair (r0, i0, r4, i4, wr40, wi40);
+        splitPairByOne (r0, i0, r4, i4);
         splitPair (r1, i1, r5, i5, wr41, wi41);
-        splitPair (r2, i2, r6, i6, wr42, wi42);
+        splitPairByQuarter<negate> (r2, i2, r6, i6);
         splitPair (r3, i3, r7, i7, wr43, wi43);
-        splitPair (r0, i0, r2, i2, wr5a, wi5a);
-        splitPair (r1, i1, r3, i3, wr5b, wi5b);
-        splitPair (r4, i4, r6, i6, wr5a, wi5a);
-        splitPair (r5, i5, r7, i7, wr5b, wi5b);
-        splitPair (r0, i0, r1, i1, wr6, wi6);
-        splitPair (r2, i2, r3, i3, wr6, wi6);
-        splitPair (r4, i4, r5, i5, wr6, wi6);
-        splitPair (r6, i6, r7, i7, wr6, wi6);
+        splitPairByOne (r0, i0, r2, i2);
+        splitPairByQuarter<negate> (r1, i1, r3, i3);
+        splitPairByOne (r4, i4, r6, i6);
+        splitPairByQuarter<negate> (r5, i5, r7, i7);
+        splitPairByOne (r0, i0, r1, i1);
+        splitPairByOne (r2, i2, r3, i3);
+        splitPairByOne (r4, i4, r5, i5);
+        splitPairByOne (r6, i6, r7, i7);
 
         yr[b] = r0; yr[16 + b] = r1; yr[32 + b] = r2; yr[48 + b] = r3;
         yr[64 + b] = r4; yr[80 + b] = r5; yr[96 + b] = r6; yr[112 + b] = r7;
@@ -225,10 +266,8 @@ VORNELO_ALWAYS_INLINE void joinFirstStages (const float* __restrict xr, const fl
 {
     const auto* wr4 = tables.real[4].data();
     const auto* wi4 = twiddleImag<negate> (4);
-    const auto wr5a = tables.real[5][0], wr5b = tables.real[5][1], wr6 = tables.real[6][0];
-    const auto wi5a = twiddleImag<negate> (5)[0], wi5b = twiddleImag<negate> (5)[1], wi6 = twiddleImag<negate> (6)[0];
-    const auto wr40 = wr4[0], wr41 = wr4[1], wr42 = wr4[2], wr43 = wr4[3];
-    const auto wi40 = wi4[0], wi41 = wi4[1], wi42 = wi4[2], wi43 = wi4[3];
+    const auto wr41 = wr4[1], wr43 = wr4[3];
+    const auto wi41 = wi4[1], wi43 = wi4[3];
 
     for (int b = 0; b < 16; ++b)
     {
@@ -237,17 +276,17 @@ VORNELO_ALWAYS_INLINE void joinFirstStages (const float* __restrict xr, const fl
         auto i0 = xi[b], i1 = xi[16 + b], i2 = xi[32 + b], i3 = xi[48 + b];
         auto i4 = xi[64 + b], i5 = xi[80 + b], i6 = xi[96 + b], i7 = xi[112 + b];
 
-        joinPair (r0, i0, r1, i1, wr6, wi6);
-        joinPair (r2, i2, r3, i3, wr6, wi6);
-        joinPair (r4, i4, r5, i5, wr6, wi6);
-        joinPair (r6, i6, r7, i7, wr6, wi6);
-        joinPair (r0, i0, r2, i2, wr5a, wi5a);
-        joinPair (r1, i1, r3, i3, wr5b, wi5b);
-        joinPair (r4, i4, r6, i6, wr5a, wi5a);
-        joinPair (r5, i5, r7, i7, wr5b, wi5b);
-        joinPair (r0, i0, r4, i4, wr40, wi40);
+        joinPairByOne (r0, i0, r1, i1);
+        joinPairByOne (r2, i2, r3, i3);
+        joinPairByOne (r4, i4, r5, i5);
+        joinPairByOne (r6, i6, r7, i7);
+        joinPairByOne (r0, i0, r2, i2);
+        joinPairByQuarter<negate> (r1, i1, r3, i3);
+        joinPairByOne (r4, i4, r6, i6);
+        joinPairByQuarter<negate> (r5, i5, r7, i7);
+        joinPairByOne (r0, i0, r4, i4);
         joinPair (r1, i1, r5, i5, wr41, wi41);
-        joinPair (r2, i2, r6, i6, wr42, wi42);
+        joinPairByQuarter<negate> (r2, i2, r6, i6);
         joinPair (r3, i3, r7, i7, wr43, wi43);
 
         yr[b] = r0; yr[16 + b] = r1; yr[32 + b] = r2; yr[48 + b] = r3;
@@ -257,106 +296,103 @@ VORNELO_ALWAYS_INLINE void joinFirstStages (const float* __restrict xr, const fl
     }
 }
 
-// Natural order in a, bit-reversed order out in b; a is left as scratch.
+// Natural order in, transform order out, both in a; b is scratch.
 template <bool negate>
-VORNELO_ALWAYS_INLINE void naturalToBitReversed (float* ar, float* ai, float* br, float* bi) noexcept
+VORNELO_ALWAYS_INLINE void naturalToTransformOrder (float* ar, float* ai, float* br, float* bi) noexcept
 {
     splitTwoStages<negate> (0, ar, ai, br, bi);
     splitTwoStages<negate> (2, br, bi, ar, ai);
     blocksToLanes (ar, br);
     blocksToLanes (ai, bi);
     splitLastStages<negate> (br, bi, ar, ai);
-    lanesToBlocks (ar, br);
-    lanesToBlocks (ai, bi);
 }
 
+// Transform order in, natural order out, both in a; b is scratch.
 template <bool negate>
-VORNELO_ALWAYS_INLINE void bitReversedToNatural (float* ar, float* ai, float* br, float* bi) noexcept
+VORNELO_ALWAYS_INLINE void transformOrderToNatural (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    blocksToLanes (ar, br);
-    blocksToLanes (ai, bi);
-    joinFirstStages<negate> (br, bi, ar, ai);
-    lanesToBlocks (ar, br);
-    lanesToBlocks (ai, bi);
-    joinTwoStages<negate> (2, br, bi, ar, ai);
-    joinTwoStages<negate> (0, ar, ai, br, bi);
+    joinFirstStages<negate> (ar, ai, br, bi);
+    lanesToBlocks (br, ar);
+    lanesToBlocks (bi, ai);
+    joinTwoStages<negate> (2, ar, ai, br, bi);
+    joinTwoStages<negate> (0, br, bi, ar, ai);
 }
 
 VORNELO_VECTORISED
 void forwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    naturalToBitReversed<false> (ar, ai, br, bi);
+    naturalToTransformOrder<false> (ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
 void backwardKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    bitReversedToNatural<false> (ar, ai, br, bi);
+    transformOrderToNatural<false> (ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
-void backwardToBitReversedKernel (float* ar, float* ai, float* br, float* bi) noexcept
+void backwardToTransformOrderKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    naturalToBitReversed<true> (ar, ai, br, bi);
+    naturalToTransformOrder<true> (ar, ai, br, bi);
 }
 
 VORNELO_VECTORISED
-void forwardFromBitReversedKernel (float* ar, float* ai, float* br, float* bi) noexcept
+void forwardFromTransformOrderKernel (float* ar, float* ai, float* br, float* bi) noexcept
 {
-    bitReversedToNatural<true> (ar, ai, br, bi);
+    transformOrderToNatural<true> (ar, ai, br, bi);
 }
 } // namespace
 
-void GridTransform::forward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+void GridTransform::forward (float* real, float* imag, float* scratchReal, float* scratchImag) noexcept
 {
-    forwardKernel (inReal, inImag, outReal, outImag);
+    forwardKernel (real, imag, scratchReal, scratchImag);
 }
 
-void GridTransform::backward (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+void GridTransform::backward (float* real, float* imag, float* scratchReal, float* scratchImag) noexcept
 {
-    backwardKernel (inReal, inImag, outReal, outImag);
+    backwardKernel (real, imag, scratchReal, scratchImag);
 }
 
-void GridTransform::backwardToBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+void GridTransform::backwardToTransformOrder (float* real, float* imag, float* scratchReal, float* scratchImag) noexcept
 {
-    backwardToBitReversedKernel (inReal, inImag, outReal, outImag);
+    backwardToTransformOrderKernel (real, imag, scratchReal, scratchImag);
 }
 
-void GridTransform::forwardFromBitReversed (float* inReal, float* inImag, float* outReal, float* outImag) noexcept
+void GridTransform::forwardFromTransformOrder (float* real, float* imag, float* scratchReal, float* scratchImag) noexcept
 {
-    forwardFromBitReversedKernel (inReal, inImag, outReal, outImag);
+    forwardFromTransformOrderKernel (real, imag, scratchReal, scratchImag);
 }
 
 void GridTransform::unitary (std::complex<float>* data, bool isForward) noexcept
 {
-    alignas (64) float ar[N], ai[N], br[N], bi[N];
+    alignas (64) float re[N], im[N], scratchRe[N], scratchIm[N];
     const auto scale = (float) (1.0 / std::sqrt ((double) N));
-    const auto* reversed = tables.reversed.data();
+    const auto* slot = tables.slot.data();
 
     if (isForward)
     {
         for (int i = 0; i < N; ++i)
         {
-            ar[i] = data[i].real();
-            ai[i] = data[i].imag();
+            re[i] = data[i].real();
+            im[i] = data[i].imag();
         }
 
-        forward (ar, ai, br, bi);
+        forward (re, im, scratchRe, scratchIm);
 
         for (int k = 0; k < N; ++k)
-            data[k] = { br[reversed[k]] * scale, bi[reversed[k]] * scale };
+            data[k] = { re[slot[k]] * scale, im[slot[k]] * scale };
     }
     else
     {
         for (int k = 0; k < N; ++k)
         {
-            ar[reversed[k]] = data[k].real();
-            ai[reversed[k]] = data[k].imag();
+            re[slot[k]] = data[k].real();
+            im[slot[k]] = data[k].imag();
         }
 
-        backward (ar, ai, br, bi);
+        backward (re, im, scratchRe, scratchIm);
 
         for (int i = 0; i < N; ++i)
-            data[i] = { br[i] * scale, bi[i] * scale };
+            data[i] = { re[i] * scale, im[i] * scale };
     }
 }

@@ -86,45 +86,35 @@ void SplitStep::advance (std::complex<float>* wave, const StepPhases& phases, bo
     if (normToKeep < 0.0f)
         normToKeep = sumOfSquaresOfWave (wave);
 
-    // The transforms meet in bit-reversed order, with phase tables in that order; the wave in
+    // The transforms meet in their own order, with phase tables in that order; the wave in
     // either space stays in natural order. The unscaled pair and the kinetic phases' 1/128 give
     // the unitary scale in either space.
+    for (int j = 0; j < Grid::size; ++j)
+    {
+        ar[j] = wave[j].real();
+        ai[j] = wave[j].imag();
+    }
+
     if (inMomentumSpace)
     {
-        for (int q = 0; q < Grid::size; ++q)
-        {
-            br[q] = wave[q].real();
-            bi[q] = wave[q].imag();
-        }
-
-        GridTransform::backwardToBitReversed (br, bi, ar, ai);
-        multiplyPhases (ar, ai, phases.reversedPotentialReal.data(), phases.reversedPotentialImag.data());
-        GridTransform::forwardFromBitReversed (ar, ai, br, bi);
-        multiplyPhases (br, bi, phases.naturalKineticReal.data(), phases.naturalKineticImag.data());
-        if (rescale)
-            keepNorm (br, bi, normToKeep);
-
-        for (int q = 0; q < Grid::size; ++q)
-            wave[q] = { br[q], bi[q] };
+        GridTransform::backwardToTransformOrder (ar, ai, br, bi);
+        multiplyPhases (ar, ai, phases.slottedPotentialReal.data(), phases.slottedPotentialImag.data());
+        GridTransform::forwardFromTransformOrder (ar, ai, br, bi);
+        multiplyPhases (ar, ai, phases.naturalKineticReal.data(), phases.naturalKineticImag.data());
     }
     else
     {
-        for (int j = 0; j < Grid::size; ++j)
-        {
-            ar[j] = wave[j].real();
-            ai[j] = wave[j].imag();
-        }
-
         multiplyPhases (ar, ai, phases.potentialReal.data(), phases.potentialImag.data());
         GridTransform::forward (ar, ai, br, bi);
-        multiplyPhases (br, bi, phases.kineticReal.data(), phases.kineticImag.data());
-        GridTransform::backward (br, bi, ar, ai);
-        if (rescale)
-            keepNorm (ar, ai, normToKeep);
-
-        for (int j = 0; j < Grid::size; ++j)
-            wave[j] = { ar[j], ai[j] };
+        multiplyPhases (ar, ai, phases.kineticReal.data(), phases.kineticImag.data());
+        GridTransform::backward (ar, ai, br, bi);
     }
+
+    if (rescale)
+        keepNorm (ar, ai, normToKeep);
+
+    for (int j = 0; j < Grid::size; ++j)
+        wave[j] = { ar[j], ai[j] };
 }
 
 float SplitStep::sumOfSquares (const std::complex<float>* wave) noexcept

@@ -11,15 +11,15 @@ void StepPhases::build (const Potential& potentialValues, float stepLength) noex
     for (size_t j = 0; j < n; ++j)
     {
         const auto phase = potentialPhase (potentialValues[j], stepLength);
-        const auto slot = (size_t) GridTransform::bitReversed ((int) j);
-        potentialReal[j] = reversedPotentialReal[slot] = phase.real();
-        potentialImag[j] = reversedPotentialImag[slot] = phase.imag();
+        const auto slot = (size_t) GridTransform::slotOf ((int) j);
+        potentialReal[j] = slottedPotentialReal[slot] = phase.real();
+        potentialImag[j] = slottedPotentialImag[slot] = phase.imag();
     }
 
     for (size_t q = 0; q < n; ++q)
     {
         const auto phase = kineticPhase (n, q, stepLength) * (1.0f / (float) n);
-        const auto slot = (size_t) GridTransform::bitReversed ((int) q);
+        const auto slot = (size_t) GridTransform::slotOf ((int) q);
         kineticReal[slot] = naturalKineticReal[q] = phase.real();
         kineticImag[slot] = naturalKineticImag[q] = phase.imag();
     }

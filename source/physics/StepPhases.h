@@ -7,7 +7,7 @@
 #include <cstddef>
 
 /** The phase factors of one simulation step of a given length under a given potential, split
-    into real and imaginary parts for the solver, each in natural order and in the bit-reversed
+    into real and imaginary parts for the solver, each in natural order and in the transform
     order of GridTransform; the kinetic ones are scaled by 1/128, which makes the unscaled
     transform pair unitary.
 */
@@ -17,10 +17,10 @@ struct StepPhases
 
     alignas (64) Potential potentialReal {};
     alignas (64) Potential potentialImag {};
-    alignas (64) Potential kineticReal {};          // bit-reversed
+    alignas (64) Potential kineticReal {};          // in the transform order
     alignas (64) Potential kineticImag {};
-    alignas (64) Potential reversedPotentialReal {};
-    alignas (64) Potential reversedPotentialImag {};
+    alignas (64) Potential slottedPotentialReal {};
+    alignas (64) Potential slottedPotentialImag {};
     alignas (64) Potential naturalKineticReal {};
     alignas (64) Potential naturalKineticImag {};
 

@@ -10,7 +10,7 @@ namespace
 {
 constexpr int N = Grid::size;
 
-/** For each slot of the bit-reversed spectrum: the harmonic it holds (|k|, with k - 128 for the
+/** For each slot of the spectrum in GridTransform's order: the harmonic it holds (|k|, with k - 128 for the
     upper half), and exp (2 pi i k r / 512) / 128 / B (k) for the quarter-point shifts r = 0 ... 3
     of the oversampled table: the inverse transform's 1/128 and the cubic B-spline's prefilter
     folded in, B (k) = (2 + cos (2 pi k / 512)) / 3 being the spline's gain at harmonic k.
@@ -25,7 +25,7 @@ struct ShiftTables
     {
         for (int k = 0; k < N; ++k)
         {
-            const auto slot = (size_t) GridTransform::bitReversed (k);
+            const auto slot = (size_t) GridTransform::slotOf (k);
 
             const auto signedHarmonic = k < N / 2 ? k : k - N;
             harmonic[slot] = (float) std::abs (signedHarmonic);
@@ -107,22 +107,23 @@ int BandLimitedTable::harmonicsBelowNyquist (double frequency, double sampleRate
 
 void BandLimitedTable::analyse (const float* samples) noexcept
 {
-    alignas (64) float re[N], im[N];
-    std::copy (samples, samples + N, re);
-    std::fill (im, im + N, 0.0f);
-    GridTransform::forward (re, im, spectrumReal.data(), spectrumImag.data());
+    alignas (64) float scratchRe[N], scratchIm[N];
+    std::copy (samples, samples + N, spectrumReal.begin());
+    std::fill (spectrumImag.begin(), spectrumImag.end(), 0.0f);
+    GridTransform::forward (spectrumReal.data(), spectrumImag.data(), scratchRe, scratchIm);
     builtHarmonics = -1;
 }
 
 void BandLimitedTable::build (int harmonics) noexcept
 {
-    alignas (64) float z01r[N], z01i[N], z23r[N], z23i[N], shift0[N], shift1[N], shift2[N], shift3[N];
+    alignas (64) float z01r[N], z01i[N], z23r[N], z23i[N], scratchRe[N], scratchIm[N];
     auto* table = padded.data() + 1;
 
+    // Each pair's transform leaves its two shifts as the real and imaginary parts.
     packShifts (spectrumReal.data(), spectrumImag.data(), (float) harmonics, z01r, z01i, z23r, z23i);
-    GridTransform::backward (z01r, z01i, shift0, shift1);
-    GridTransform::backward (z23r, z23i, shift2, shift3);
-    interleave (shift0, shift1, shift2, shift3, table);
+    GridTransform::backward (z01r, z01i, scratchRe, scratchIm);
+    GridTransform::backward (z23r, z23i, scratchRe, scratchIm);
+    interleave (z01r, z01i, z23r, z23i, table);
 
     padded[0] = table[length - 1];
     table[length] = table[0];

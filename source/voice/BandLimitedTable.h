@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    // The spectrum as GridTransform leaves it: bit-reversed order, unscaled.
+    // The spectrum as GridTransform leaves it: in its own order, unscaled.
     alignas (64) std::array<float, Grid::size> spectrumReal {};
     alignas (64) std::array<float, Grid::size> spectrumImag {};
 

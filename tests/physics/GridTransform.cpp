@@ -28,25 +28,25 @@ TEST (GridTransform, MatchesTheReferenceTransform)
         im[i] = wave[(size_t) i].imag();
     }
 
-    // The spectrum comes in bit-reversed order.
-    float sr[N], si[N];
-    GridTransform::forward (re, im, sr, si);
+    // The spectrum comes in place, in the transform's own order.
+    float scratchRe[N], scratchIm[N];
+    GridTransform::forward (re, im, scratchRe, scratchIm);
     const auto scale = 1.0f / std::sqrt ((float) N);
     for (int k = 0; k < N; ++k)
     {
-        const auto slot = GridTransform::bitReversed (k);
-        EXPECT_NEAR (sr[slot] * scale, expected[(size_t) k].real(), 2.0e-6f) << k;
-        EXPECT_NEAR (si[slot] * scale, expected[(size_t) k].imag(), 2.0e-6f) << k;
+        const auto slot = GridTransform::slotOf (k);
+        EXPECT_NEAR (re[slot] * scale, expected[(size_t) k].real(), 2.0e-6f) << k;
+        EXPECT_NEAR (im[slot] * scale, expected[(size_t) k].imag(), 2.0e-6f) << k;
     }
 
-    GridTransform::backward (sr, si, re, im);
+    GridTransform::backward (re, im, scratchRe, scratchIm);
     for (int i = 0; i < N; ++i)
     {
         EXPECT_NEAR (re[i] / (float) N, wave[(size_t) i].real(), 1.0e-6f) << i;
         EXPECT_NEAR (im[i] / (float) N, wave[(size_t) i].imag(), 1.0e-6f) << i;
     }
 
-    // The orders swapped: natural to bit-reversed backward, and back forward.
+    // The orders swapped: natural to the transform order backward, and back forward.
     for (int i = 0; i < N; ++i)
     {
         re[i] = wave[(size_t) i].real();
@@ -54,15 +54,15 @@ TEST (GridTransform, MatchesTheReferenceTransform)
     }
 
     const auto backwardReference = referenceTransform (wave, false);
-    GridTransform::backwardToBitReversed (re, im, sr, si);
+    GridTransform::backwardToTransformOrder (re, im, scratchRe, scratchIm);
     for (int k = 0; k < N; ++k)
     {
-        const auto slot = GridTransform::bitReversed (k);
-        EXPECT_NEAR (sr[slot] * scale, backwardReference[(size_t) k].real(), 2.0e-6f) << k;
-        EXPECT_NEAR (si[slot] * scale, backwardReference[(size_t) k].imag(), 2.0e-6f) << k;
+        const auto slot = GridTransform::slotOf (k);
+        EXPECT_NEAR (re[slot] * scale, backwardReference[(size_t) k].real(), 2.0e-6f) << k;
+        EXPECT_NEAR (im[slot] * scale, backwardReference[(size_t) k].imag(), 2.0e-6f) << k;
     }
 
-    GridTransform::forwardFromBitReversed (sr, si, re, im);
+    GridTransform::forwardFromTransformOrder (re, im, scratchRe, scratchIm);
     for (int i = 0; i < N; ++i)
     {
         EXPECT_NEAR (re[i] / (float) N, wave[(size_t) i].real(), 1.0e-6f) << i;

@@ -79,12 +79,12 @@ void transforms()
     std::copy (re.begin(), re.end(), a);
     std::copy (im.begin(), im.end(), b);
     GridTransform::forward (a, b, c, d);
-    hash = fnv (c, sizeof (c), fnv (d, sizeof (d), hash));
-    GridTransform::backward (c, d, a, b);
     hash = fnv (a, sizeof (a), fnv (b, sizeof (b), hash));
-    GridTransform::backwardToBitReversed (a, b, c, d);
-    hash = fnv (c, sizeof (c), fnv (d, sizeof (d), hash));
-    GridTransform::forwardFromBitReversed (c, d, a, b);
+    GridTransform::backward (a, b, c, d);
+    hash = fnv (a, sizeof (a), fnv (b, sizeof (b), hash));
+    GridTransform::backwardToTransformOrder (a, b, c, d);
+    hash = fnv (a, sizeof (a), fnv (b, sizeof (b), hash));
+    GridTransform::forwardFromTransformOrder (a, b, c, d);
     hash = fnv (a, sizeof (a), fnv (b, sizeof (b), hash));
 
     std::complex<float> wave[128];
