@@ -25,7 +25,14 @@ struct BandLimitedPlayback
     bool update (float frequency, float bend, float rate) noexcept
     {
         harmonicsFor = frequency;
-        const auto harmonics = BandLimitedTable::harmonicsBelowNyquist ((double) frequency * (double) bend, (double) rate);
+        const auto played = (double) frequency * (double) bend;
+
+        // A pitch that moved a little (a modulated or bent note, run by run) mostly keeps its
+        // harmonics: the count still fits where it is below Nyquist and one more is not.
+        if (BandLimitedTable::stillFits (wanted, played, (double) rate))
+            return false;
+
+        const auto harmonics = BandLimitedTable::harmonicsBelowNyquist (played, (double) rate);
 
         if (harmonics == wanted)
             return false;

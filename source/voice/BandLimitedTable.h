@@ -28,6 +28,19 @@ public:
     */
     static int harmonicsBelowNyquist (double frequency, double sampleRate) noexcept;
 
+    /** Whether harmonicsBelowNyquist (frequency, sampleRate) is `harmonics` (1 ... 63), from two
+        products and no division: true only where it is.
+    */
+    static bool stillFits (int harmonics, double frequency, double sampleRate) noexcept
+    {
+        const auto nyquist = 0.5 * sampleRate;
+
+        return harmonics >= 1 && harmonics <= highestHarmonic
+            && frequency > 0.0 && nyquist > 0.0
+            && (double) harmonics * frequency < nyquist
+            && (harmonics == highestHarmonic || (double) (harmonics + 1) * frequency >= nyquist);
+    }
+
     /** Takes the spectrum of 128 converted samples, from which the next builds start. */
     void analyse (const float* samples) noexcept;
 

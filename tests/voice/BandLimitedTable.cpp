@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace
@@ -42,6 +43,37 @@ TEST (BandLimitedTable, HarmonicsBelowNyquist)
 
     for (const auto& c : cases)
         EXPECT_EQ (BandLimitedTable::harmonicsBelowNyquist (c.frequency, c.rate), c.harmonics) << c.frequency << " Hz at " << c.rate;
+}
+
+// The quick check a moving pitch takes agrees with the count worked out in full, for every count
+// it could be asked about: across a sweep of pitches, and at the frequencies where a harmonic sits
+// exactly at Nyquist or one representable step either side of it.
+TEST (BandLimitedTable, StillFitsOnlyTheCountWorkedOutInFull)
+{
+    std::vector<double> frequencies;
+    for (auto f = 20.0; f < 30000.0; f *= 1.0007)
+        frequencies.push_back (f);
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (int h = 1; h <= 64; ++h)
+            for (const auto f : { 0.5 * rate / h, std::nextafter (0.5 * rate / h, 0.0), std::nextafter (0.5 * rate / h, 1.0e9) })
+                frequencies.push_back (f);
+    frequencies.insert (frequencies.end(), { 0.0, -10.0, std::nan (""), std::numeric_limits<double>::infinity() });
+
+    auto mismatches = 0;
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 0.0 })
+    {
+        for (const auto f : frequencies)
+        {
+            const auto counted = BandLimitedTable::harmonicsBelowNyquist (f, rate);
+
+            for (int h = 0; h <= 64; ++h)
+                if (BandLimitedTable::stillFits (h, f, rate) != (h == counted && h >= 1))
+                    ++mismatches;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
 }
 
 // The table plays harmonics 1 ... H of its samples, whatever the position: the DC, harmonic 64 and
