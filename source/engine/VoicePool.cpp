@@ -86,6 +86,11 @@ void VoicePool::updateOperator (bool buildNow, int blockSamples)
 
     const auto* op = operators.operatorFor (operatorKey(), buildNow);
 
+    if (! buildNow && settled && op == settledOn)
+        return;
+
+    settled = false;
+
     if (buildNow)
     {
         voices.forEach ([op] (Voice& voice)
@@ -99,7 +104,11 @@ void VoicePool::updateOperator (bool buildNow, int blockSamples)
     }
 
     if (carryVoices (op, carriesPerBlock (blockSamples)))
+    {
         operators.releasePrevious();
+        settled = true;
+        settledOn = op;
+    }
 }
 
 bool VoicePool::carryVoices (const SpectralOperator* op, int most) noexcept
@@ -457,6 +466,25 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
         modulation.advance (run);
         gainGlideSamples = std::max (0, gainGlideSamples - run);
         start += run;
+    }
+}
+
+void VoicePool::passSilence (int samples) noexcept
+{
+    if (! modulation.movesVoices())
+    {
+        modulation.advance (samples);
+        return;
+    }
+
+    while (samples > 0)
+    {
+        if (modulation.evaluationDue())
+            evaluateModulation();
+
+        const auto run = std::min (samples, modulation.samplesToControl());
+        modulation.advance (run);
+        samples -= run;
     }
 }
 

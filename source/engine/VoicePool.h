@@ -127,6 +127,12 @@ public:
     */
     void render (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples = 0);
 
+    /** What render() does to the modulation over `samples` samples while no voice sounds: the
+        LFO and the control clock move on, and the controllers glide, in the same runs, so that
+        a block skipped as silent leaves them as rendering it would have.
+    */
+    void passSilence (int samples) noexcept;
+
     /** Audio thread: rendering changes nothing and adds nothing: no voice sounds, no setting
         glides, and the voices hold the simulation's operator for the snapshot's potential and
         step length (a later note finds it in place).
@@ -203,6 +209,11 @@ private:
         every other voice at once; true when none is left on another operator.
     */
     bool carryVoices (const SpectralOperator* op, int most) noexcept;
+
+    // Live, once every voice is on the builder's operator, the blocks need not visit them again
+    // until another one comes.
+    const SpectralOperator* settledOn = nullptr;
+    bool settled = false;
     void renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples);
     void evaluateModulation() noexcept;
     size_t indexOf (const Voice& voice) const noexcept { return (size_t) (&voice - &voices[0]); }

@@ -98,7 +98,7 @@ void VorneloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         idle.skipBlock();
 
         // The LFO and the control clock run on, so that waking plays what staying awake would.
-        voicePool.modulation.advance (buffer.getNumSamples());
+        voicePool.passSilence (buffer.getNumSamples());
         return;
     }
 
