@@ -40,11 +40,12 @@ class Modulation
 public:
     static constexpr size_t maximumVoices = 64;
 
-    /** Samples between two evaluations of the matrix: 1.3 ms at 48 kHz. A voice's span breaks
-        at each (its settings change there), so the run is as long as keeps that cheap
-        (benchmark modulationCost) and as short as keeps a fast LFO's steps small.
+    /** Samples between two evaluations of the matrix: 2.7 ms at 48 kHz (375 a second, 345 at
+        44.1 kHz). A voice's span breaks at each (its settings change there), so the run is as
+        long as keeps that cheap (benchmark modulationCost) and as short as keeps a fast LFO's
+        steps small.
     */
-    static constexpr int controlRun = 64;
+    static constexpr int controlRun = 128;
 
     /** The time constant (seconds) modulated values glide with. */
     static constexpr float smoothingSeconds = 0.005f;

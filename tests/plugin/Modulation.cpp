@@ -340,8 +340,8 @@ TEST (Modulation, PotentialTakesGlobalSourcesOnly)
 }
 
 // A controller's step reaches a voice as a glide of a few milliseconds, run by run: the level a
-// voice is given (before the bus, which would hide nothing here) covers only part of the way in
-// the first run and most of it within 20 ms.
+// voice is given (before the bus, which would hide nothing here) covers less than half the way in
+// the first run (2.7 ms) and most of it within 20 ms.
 TEST (Modulation, ControllerStepsGlideOverAFewMilliseconds)
 {
     VorneloAudioProcessor processor;
@@ -372,7 +372,7 @@ TEST (Modulation, ControllerStepsGlideOverAFewMilliseconds)
     const auto full = 24.0f * (127.0f * 128.0f / 16383.0f);
     EXPECT_NEAR (decibels.back(), full, 0.01f);
     EXPECT_GT (decibels.front(), 0.0f);
-    EXPECT_LT (decibels.front(), 0.3f * full) << "the first run takes only part of the way";
+    EXPECT_LT (decibels.front(), 0.5f * full) << "the first run takes only part of the way";
 
     const auto runs = std::find_if (decibels.begin(), decibels.end(), [full] (float d) { return d > 0.9f * full; }) - decibels.begin();
     const auto milliseconds = (double) (runs + 1) * block / rate * 1000.0;
