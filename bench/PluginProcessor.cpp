@@ -167,13 +167,17 @@ static void chordAgainstPeer (benchmark::State& state)
 BENCHMARK (chordAgainstPeer)->Args ({ 0, 1 })->Args ({ 0, 0 })->Args ({ 1, 1 })->ArgNames ({ "top_speed", "anti_aliasing" })->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // What modulation costs: the 8-note chord, 4 s, with reverb off, against the same chord without
-// modulation. At the defaults all six slots move each voice (velocity to level, note to filter,
-// the wheel and the LFO to pitch, pressure to stereoize, random to speed), with the wheel and
-// pressure held part way; at the top speed the voices' own position and momentum drive the filter
+// modulation. At the defaults all six slots move each voice (velocity to level, note and pressure
+// to the filter, the wheel and the LFO to pitch, random to the wave's shift), with the wheel and
+// pressure held part way: destinations that leave the voices as much to do, so that the ratio is
+// what modulating costs. With extra_work, pressure goes to stereoize and random to the simulation
+// speed instead: the voices then also place by position and take more steps, as the same settings
+// would cost unmodulated. At the top speed the voices' own position and momentum drive the filter
 // and stereoize. The two take turns, five times; the least disturbed run of each counts.
 static void modulationCost (benchmark::State& state)
 {
     const auto topSpeed = state.range (0) != 0;
+    const auto extraWork = state.range (1) != 0;
     std::vector<std::pair<const char*, float>> settings { { "Reverb Mix", 0.0f } };
 
     if (topSpeed)
@@ -191,9 +195,12 @@ static void modulationCost (benchmark::State& state)
 
     if (topSpeed)
         slots = { slot (1, S::position, D::filterFrequency, -30.0f), slot (2, S::momentum, D::stereoize, 50.0f) };
-    else
+    else if (extraWork)
         slots = { slot (1, S::velocity, D::level, 30.0f), slot (2, S::note, D::filterFrequency, -20.0f), slot (3, S::modWheel, D::pitch, 5.0f),
                   slot (4, S::pressure, D::stereoize, 40.0f), slot (5, S::lfo, D::pitch, 3.0f), slot (6, S::random, D::simulationSpeed, 20.0f) };
+    else
+        slots = { slot (1, S::velocity, D::level, 30.0f), slot (2, S::note, D::filterFrequency, -20.0f), slot (3, S::modWheel, D::pitch, 5.0f),
+                  slot (4, S::pressure, D::filterFrequency, 10.0f), slot (5, S::lfo, D::pitch, 3.0f), slot (6, S::random, D::waveShift, 20.0f) };
 
     const auto make = [&] (bool modulated)
     {
@@ -233,7 +240,7 @@ static void modulationCost (benchmark::State& state)
     state.counters["realtime_factor_plain"] = without;
     state.counters["modulated_vs_plain"] = with / without;
 }
-BENCHMARK (modulationCost)->Arg (0)->Arg (1)->ArgName ("top_speed")->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (modulationCost)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 1, 0 })->ArgNames ({ "top_speed", "extra_work" })->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // What anti-aliasing costs: the 8-note chord, 4 s, with it on and off, at the defaults (reverb
 // included) and with the reverb off. The two take turns, five times; the least disturbed run of
