@@ -593,14 +593,24 @@ juce::String VorneloAudioProcessor::loadMapping (const juce::String& text, const
     return changeTuning ([&] (TuningState& t) { return t.loadMapping (text, name); });
 }
 
+// The file is read before the tuning is locked: a slow disk holds up no one who saves the
+// state or shows the tuning meanwhile.
 juce::String VorneloAudioProcessor::loadScaleFile (const juce::File& file)
 {
-    return changeTuning ([&] (TuningState& t) { return t.loadScaleFile (file); });
+    juce::String text;
+    if (auto error = TuningState::readFile (file, text); error.isNotEmpty())
+        return error;
+
+    return loadScale (text, file.getFileName());
 }
 
 juce::String VorneloAudioProcessor::loadMappingFile (const juce::File& file)
 {
-    return changeTuning ([&] (TuningState& t) { return t.loadMappingFile (file); });
+    juce::String text;
+    if (auto error = TuningState::readFile (file, text); error.isNotEmpty())
+        return error;
+
+    return loadMapping (text, file.getFileName());
 }
 
 void VorneloAudioProcessor::resetTuning()

@@ -94,10 +94,7 @@ juce::String TuningState::loadMapping (const juce::String& text, const juce::Str
     return error;
 }
 
-namespace
-{
-/** A tuning file's text, or a message. */
-juce::String readTuningFile (const juce::File& file, juce::String& text)
+juce::String TuningState::readFile (const juce::File& file, juce::String& text)
 {
     if (! file.existsAsFile())
         return file.getFullPathName() + ": no such file";
@@ -117,12 +114,11 @@ juce::String readTuningFile (const juce::File& file, juce::String& text)
     text = TuningState::textOf (bytes);
     return {};
 }
-}
 
 juce::String TuningState::loadScaleFile (const juce::File& file)
 {
     juce::String text;
-    if (auto error = readTuningFile (file, text); error.isNotEmpty())
+    if (auto error = readFile (file, text); error.isNotEmpty())
         return error;
 
     return loadScale (text, file.getFileName());
@@ -131,7 +127,7 @@ juce::String TuningState::loadScaleFile (const juce::File& file)
 juce::String TuningState::loadMappingFile (const juce::File& file)
 {
     juce::String text;
-    if (auto error = readTuningFile (file, text); error.isNotEmpty())
+    if (auto error = readFile (file, text); error.isNotEmpty())
         return error;
 
     return loadMapping (text, file.getFileName());

@@ -29,6 +29,11 @@ public:
     juce::String loadScaleFile (const juce::File& file);
     juce::String loadMappingFile (const juce::File& file);
 
+    /** A tuning file's text into `text` (at most 1 MB, text only); an empty message, or a
+        one-line one naming the file.
+    */
+    static juce::String readFile (const juce::File& file, juce::String& text);
+
     /** Back to twelve equal steps at A = 440 Hz. */
     void reset();
 
