@@ -117,7 +117,7 @@ VORNELO_ALWAYS_INLINE Floats readLanes (const float* const* entries, Floats at) 
     without a glide, the read, the placement, the level and Envelope::next, as Tail::add takes
     them on the way to the filter; then LowPassFilter::process and CutoffTracking::output. The
     voices' state stays in registers throughout. With `flat` (every lane's stereo gains are
-    all 1, as at no stereoize), the gains are not looked up.
+    all 1, as at no stereoize), the gains are neither looked up nor kept.
 */
 template <bool bandLimited, bool flat>
 VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) noexcept
@@ -179,8 +179,12 @@ VORNELO_ALWAYS_INLINE void renderLanesFrom (Lanes& lanes, int first, int count) 
 
         const auto kept = (size_t) n * width;
         std::memcpy (lanes.outputs + kept, &y, sizeof (y));
-        std::memcpy (lanes.gainsLeft + kept, &left, sizeof (left));
-        std::memcpy (lanes.gainsRight + kept, &right, sizeof (right));
+
+        if constexpr (! flat)
+        {
+            std::memcpy (lanes.gainsLeft + kept, &left, sizeof (left));
+            std::memcpy (lanes.gainsRight + kept, &right, sizeof (right));
+        }
     }
 
     lanes.position = position;
@@ -257,9 +261,10 @@ void handOut (const float* kept, float* const* into, int count, int length) noex
 /** Adds lanes 0 ... count - 1 of the kept outputs, each times its kept channel gains, to the
     channels, lane after lane: the sums FilterLanes::place makes voice by voice, four samples of
     all lanes at a time. With `levelled`, the gains are first scaled by each lane's level line,
-    as the pool scales a voice's gains before it places them.
+    as the pool scales a voice's gains before it places them. With `flat` no gains were kept:
+    each is 1, which multiplies to the same bits.
 */
-template <bool levelled>
+template <bool levelled, bool flat>
 VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* gainsLeft, const float* gainsRight, int count,
                                            const LaneOutput& output, int length) noexcept
 {
@@ -282,8 +287,17 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
     {
         Floats y[4], toLeft[4], toRight[4];
         std::memcpy (y, outputs + (size_t) n * width, sizeof (y));
-        std::memcpy (toLeft, gainsLeft + (size_t) n * width, sizeof (toLeft));
-        std::memcpy (toRight, gainsRight + (size_t) n * width, sizeof (toRight));
+
+        if constexpr (flat)
+        {
+            for (int k = 0; k < 4; ++k)
+                toLeft[k] = toRight[k] = Floats {} + 1.0f;
+        }
+        else
+        {
+            std::memcpy (toLeft, gainsLeft + (size_t) n * width, sizeof (toLeft));
+            std::memcpy (toRight, gainsRight + (size_t) n * width, sizeof (toRight));
+        }
 
         for (int k = 0; k < 4; ++k)
         {
@@ -321,7 +335,7 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
         for (int v = 0; v < count; ++v)
         {
             const auto kept = (size_t) n * width + (size_t) v;
-            auto gainLeft = gainsLeft[kept], gainRight = gainsRight[kept];
+            auto gainLeft = flat ? 1.0f : gainsLeft[kept], gainRight = flat ? 1.0f : gainsRight[kept];
 
             if constexpr (levelled)
             {
@@ -336,13 +350,18 @@ VORNELO_ALWAYS_INLINE void placeLanesFrom (const float* outputs, const float* ga
     }
 }
 
+/** placeLanesFrom for kept gains, or with null gains for flat lanes. */
 VORNELO_VECTORISED
 void placeLanes (const float* outputs, const float* gainsLeft, const float* gainsRight, int count, const LaneOutput& output, int length) noexcept
 {
+    const auto flat = gainsLeft == nullptr;
+
     if (output.levelFrom != nullptr)
-        placeLanesFrom<true> (outputs, gainsLeft, gainsRight, count, output, length);
+        flat ? placeLanesFrom<true, true> (outputs, gainsLeft, gainsRight, count, output, length)
+             : placeLanesFrom<true, false> (outputs, gainsLeft, gainsRight, count, output, length);
     else
-        placeLanesFrom<false> (outputs, gainsLeft, gainsRight, count, output, length);
+        flat ? placeLanesFrom<false, true> (outputs, gainsLeft, gainsRight, count, output, length)
+             : placeLanesFrom<false, false> (outputs, gainsLeft, gainsRight, count, output, length);
 }
 } // namespace
 
@@ -478,11 +497,23 @@ struct Voice::SteppingLanes
 
         if (output != nullptr)
         {
-            placeLanes (outputs, gainsLeft, gainsRight, count, *output, end - start);
+            placeLanes (outputs, flat ? nullptr : gainsLeft, flat ? nullptr : gainsRight, count, *output, end - start);
             return;
         }
 
         handOut (outputs, inputs, count, end - start);
+
+        if (flat)
+        {
+            for (int v = 0; v < count; ++v)
+            {
+                std::fill (lefts[v], lefts[v] + (end - start), 1.0f);
+                std::fill (rights[v], rights[v] + (end - start), 1.0f);
+            }
+
+            return;
+        }
+
         handOut (gainsLeft, lefts, count, end - start);
         handOut (gainsRight, rights, count, end - start);
     }
