@@ -25,11 +25,22 @@ uint32_t voiceSeed (size_t v) noexcept
 }
 } // namespace
 
+int Modulation::controlRunAt (float rate) noexcept
+{
+    auto samples = longestControlRun;
+
+    while (samples > 16 && ! (rate >= measuresPerSecond * (float) samples))
+        samples /= 2;
+
+    return samples;
+}
+
 void Modulation::prepare (float rate) noexcept
 {
     sampleRate = rate > 0.0f ? rate : 44100.0f;
-    smoothing = 1.0f - std::exp (-(float) controlRun / (smoothingSeconds * sampleRate));
-    controlsPerMeasure = std::max (1, (int) (sampleRate / measuresPerSecond) / controlRun);
+    run = controlRunAt (sampleRate);
+    smoothing = 1.0f - std::exp (-(float) run / (smoothingSeconds * sampleRate));
+    controlsPerMeasure = std::max (1, (int) (sampleRate / measuresPerSecond) / run);
     elapsed = 0;
     evaluatedAt = ~(uint64_t) 0;
     modWheel = channelPressure = slide = {};
@@ -240,7 +251,7 @@ void Modulation::evaluateVoice (size_t v, const Snapshot& snapshot) noexcept
     // The level moves in a straight line from where the last run left it to the new value.
     const auto level = levelMoved ? ModulationMatrix::levelGain (levelSum) : state.levelEnd;
     state.levelFrom = state.levelEnd;
-    state.levelStep = (level - state.levelEnd) / (float) controlRun;
+    state.levelStep = (level - state.levelEnd) / (float) run;
     state.levelEnd = level;
 }
 

@@ -26,7 +26,7 @@ struct NoteExpression
     and the matrix that turns them into what the voices play (VoiceModulation) and what the
     potential takes.
 
-    It runs at a control rate: every controlRun samples of the engine's own count (never where
+    It runs at a control rate: every controlRun() samples of the engine's own count (never where
     blocks end, so a render is the same at any block size) it works each sounding voice's
     destinations out again. The sources that move in steps (the wheel, pressure and slide, and
     the wave's measures, taken now and then) glide toward each new value with a time constant of
@@ -40,18 +40,26 @@ class Modulation
 public:
     static constexpr size_t maximumVoices = 64;
 
-    /** Samples between two evaluations of the matrix: 2.7 ms at 48 kHz (375 a second, 345 at
-        44.1 kHz). A voice's span breaks at each (its settings change there), so the run is as
-        long as keeps that cheap (benchmark modulationCost) and as short as keeps a fast LFO's
+    /** The most samples between two evaluations of the matrix: 2.7 ms at 48 kHz (375 a second,
+        345 at 44.1 kHz). A voice's span breaks at each (its settings change there), so the run is
+        as long as keeps that cheap (benchmark modulationCost) and as short as keeps a fast LFO's
         steps small.
     */
-    static constexpr int controlRun = 128;
+    static constexpr int longestControlRun = 128;
 
     /** The time constant (seconds) modulated values glide with. */
     static constexpr float smoothingSeconds = 0.005f;
 
     /** The voices' expected position and momentum are measured at least this often (Hz). */
     static constexpr float measuresPerSecond = 200.0f;
+
+    /** The samples between two evaluations at `sampleRate`: the longest run, halved where the
+        runs would come less often than measuresPerSecond (below 25.6 kHz), down to 16.
+    */
+    static int controlRunAt (float sampleRate) noexcept;
+
+    /** The samples between two evaluations at the prepared rate. */
+    int controlRun() const noexcept { return run; }
 
     /** The host's transport at the start of a block, where it tells it. */
     struct Transport
@@ -113,16 +121,16 @@ public:
     // The control clock.
 
     /** Whether an evaluation is due before the next sample. */
-    bool evaluationDue() const noexcept { return elapsed % controlRun == 0 && evaluatedAt != elapsed; }
+    bool evaluationDue() const noexcept { return elapsed % (uint64_t) run == 0 && evaluatedAt != elapsed; }
 
-    /** Samples to the end of the current control run (1 ... controlRun). */
-    int samplesToControl() const noexcept { return controlRun - (int) (elapsed % controlRun); }
+    /** Samples to the end of the current control run (1 ... controlRun()). */
+    int samplesToControl() const noexcept { return run - (int) (elapsed % (uint64_t) run); }
 
     /** Samples of the current control run already rendered. */
-    int samplesIntoControl() const noexcept { return (int) (elapsed % controlRun); }
+    int samplesIntoControl() const noexcept { return (int) (elapsed % (uint64_t) run); }
 
     /** Whether the voices' wave measures are due at this evaluation. */
-    bool measuresDue() const noexcept { return (elapsed / controlRun) % (uint64_t) controlsPerMeasure == 0; }
+    bool measuresDue() const noexcept { return (elapsed / (uint64_t) run) % (uint64_t) controlsPerMeasure == 0; }
 
     /** At an evaluation: the shared sources glide on by a run; then evaluate() for each sounding
         voice.
@@ -230,6 +238,7 @@ private:
 
     uint64_t elapsed = 0;                 // samples since prepare
     uint64_t evaluatedAt = ~(uint64_t) 0;
+    int run = longestControlRun;          // controlRunAt (sampleRate)
     int controlsPerMeasure = 1;
 
     std::array<VoiceState, maximumVoices> voices;

@@ -523,7 +523,7 @@ void VoicePool::addVoice (Voice& voice, float* left, float* right, int start, in
     }
 
     // Runs never cross a control run's end while the level moves, so the span fits.
-    const auto length = std::min (end - start, Modulation::controlRun);
+    const auto length = std::min (end - start, modulation.controlRun());
     std::fill (levelLeft.begin(), levelLeft.begin() + length, 0.0f);
     std::fill (levelRight.begin(), levelRight.begin() + length, 0.0f);
     render (levelLeft.data(), levelRight.data(), 0, length);

@@ -267,7 +267,7 @@ private:
     bool voicesModulated = false;
 
     // A voice's span at a modulated level, before the level is applied (at most a control run).
-    std::array<float, Modulation::controlRun> levelLeft {}, levelRight {};
+    std::array<float, Modulation::longestControlRun> levelLeft {}, levelRight {};
 
     int pitchWheel = 8192;
     float pitchBend = 1.0f;                       // frequency factor the voices play at

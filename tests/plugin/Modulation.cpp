@@ -347,8 +347,8 @@ TEST (Modulation, ControllerStepsGlideOverAFewMilliseconds)
     VorneloAudioProcessor processor;
     route (processor, 1, ModulationSource::modWheel, ModulationDestination::level, 100.0f);
     processor.setNonRealtime (true);
-    constexpr int block = Modulation::controlRun;
     constexpr double rate = 48000.0;
+    const auto block = Modulation::controlRunAt ((float) rate);
     processor.prepareToPlay (rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
@@ -381,6 +381,28 @@ TEST (Modulation, ControllerStepsGlideOverAFewMilliseconds)
 
     for (size_t i = 1; i < decibels.size(); ++i)
         EXPECT_GE (decibels[i], decibels[i - 1]);
+}
+
+// The matrix is evaluated (and the wave's measures taken) at least 200 times a second at any
+// sample rate, in the longest runs that allow it: 128 samples at the usual rates.
+TEST (Modulation, ControlRunsComeAtLeast200TimesASecondAtEveryRate)
+{
+    struct Case { float rate; int run; };
+    const Case cases[] = {
+        { 8000.0f, 32 }, { 11025.0f, 32 }, { 22050.0f, 64 }, { 25600.0f, 128 }, { 32000.0f, 128 },
+        { 44100.0f, 128 }, { 48000.0f, 128 }, { 96000.0f, 128 }, { 192000.0f, 128 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = Modulation::controlRunAt (c.rate);
+        EXPECT_EQ (run, c.run) << c.rate;
+        EXPECT_GE (c.rate / (float) run, Modulation::measuresPerSecond) << c.rate;
+
+        Modulation modulation;
+        modulation.prepare (c.rate);
+        EXPECT_EQ (modulation.controlRun(), run) << c.rate;
+    }
 }
 
 // While the instance sleeps, the LFO and the control clock run on: a note after a sleep plays
