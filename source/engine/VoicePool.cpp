@@ -456,36 +456,35 @@ void VoicePool::render (juce::AudioBuffer<float>& buffer, int start, int end, in
 
     // Modulated, the voices render in the modulation's control runs, each with what it worked
     // out at the run's start.
-    while (start < end)
+    inControlRuns (end - start, [&] (int run)
+    {
+        renderSettings (buffer, start, start + run, gainGlideSamples);
+        gainGlideSamples = std::max (0, gainGlideSamples - run);
+        start += run;
+    });
+}
+
+template <typename Run>
+void VoicePool::inControlRuns (int samples, Run&& run)
+{
+    while (samples > 0)
     {
         if (modulation.evaluationDue())
             evaluateModulation();
 
-        const auto run = std::min (end - start, modulation.samplesToControl());
-        renderSettings (buffer, start, start + run, gainGlideSamples);
-        modulation.advance (run);
-        gainGlideSamples = std::max (0, gainGlideSamples - run);
-        start += run;
+        const auto length = std::min (samples, modulation.samplesToControl());
+        run (length);
+        modulation.advance (length);
+        samples -= length;
     }
 }
 
 void VoicePool::passSilence (int samples) noexcept
 {
     if (! modulation.movesVoices())
-    {
         modulation.advance (samples);
-        return;
-    }
-
-    while (samples > 0)
-    {
-        if (modulation.evaluationDue())
-            evaluateModulation();
-
-        const auto run = std::min (samples, modulation.samplesToControl());
-        modulation.advance (run);
-        samples -= run;
-    }
+    else
+        inControlRuns (samples, [] (int) {});
 }
 
 void VoicePool::evaluateModulation() noexcept

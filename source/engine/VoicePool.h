@@ -210,10 +210,12 @@ private:
     */
     bool carryVoices (const SpectralOperator* op, int most) noexcept;
 
-    // Live, once every voice is on the builder's operator, the blocks need not visit them again
-    // until another one comes.
-    const SpectralOperator* settledOn = nullptr;
-    bool settled = false;
+    /** Takes `samples` samples in the modulation's control runs, as rendering does: each run
+        evaluated where one is due, then `run (length)`, then the clock and the LFOs moved on.
+    */
+    template <typename Run>
+    void inControlRuns (int samples, Run&& run);
+
     void renderSettings (juce::AudioBuffer<float>& buffer, int start, int end, int gainGlideSamples);
     void evaluateModulation() noexcept;
     size_t indexOf (const Voice& voice) const noexcept { return (size_t) (&voice - &voices[0]); }
@@ -265,6 +267,11 @@ private:
 
     // Whether the voices may hold modulation from a slot that has been emptied since.
     bool voicesModulated = false;
+
+    // Live, once every voice is on the builder's operator, the blocks need not visit them again
+    // until another one comes.
+    const SpectralOperator* settledOn = nullptr;
+    bool settled = false;
 
     // A voice's span at a modulated level, before the level is applied (at most a control run).
     std::array<float, Modulation::longestControlRun> levelLeft {}, levelRight {};
