@@ -115,24 +115,6 @@ juce::String TuningState::readFile (const juce::File& file, juce::String& text)
     return {};
 }
 
-juce::String TuningState::loadScaleFile (const juce::File& file)
-{
-    juce::String text;
-    if (auto error = readFile (file, text); error.isNotEmpty())
-        return error;
-
-    return loadScale (text, file.getFileName());
-}
-
-juce::String TuningState::loadMappingFile (const juce::File& file)
-{
-    juce::String text;
-    if (auto error = readFile (file, text); error.isNotEmpty())
-        return error;
-
-    return loadMapping (text, file.getFileName());
-}
-
 void TuningState::reset()
 {
     *this = TuningState();

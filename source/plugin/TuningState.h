@@ -25,10 +25,6 @@ public:
     */
     juce::String loadMapping (const juce::String& text, const juce::String& name);
 
-    /** The same from a file; the name is the file's name. */
-    juce::String loadScaleFile (const juce::File& file);
-    juce::String loadMappingFile (const juce::File& file);
-
     /** A tuning file's text into `text` (at most 1 MB, text only); an empty message, or a
         one-line one naming the file.
     */

@@ -10,9 +10,9 @@ namespace
 {
 constexpr int N = Grid::size;
 
-/** For each slot of the spectrum in GridTransform's order: the harmonic it holds (|k|, with k - 128 for the
-    upper half), and exp (2 pi i k r / 512) / 128 / B (k) for the quarter-point shifts r = 0 ... 3
-    of the oversampled table: the inverse transform's 1/128 and the cubic B-spline's prefilter
+/** For each slot of the spectrum in GridTransform's order: the harmonic it holds (|k|, with
+    k - 128 for the upper half), and exp (2 pi i k r / 512) / 128 / B (k) for the quarter-point
+    shifts r = 0 ... 3 of the oversampled table: the inverse transform's 1/128 and the cubic B-spline's prefilter
     folded in, B (k) = (2 + cos (2 pi k / 512)) / 3 being the spline's gain at harmonic k.
 */
 struct ShiftTables
