@@ -3,6 +3,7 @@
 #include "editor/EditorSettings.h"
 
 #include "editor/EditorZoom.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,6 @@
 
 namespace
 {
-/** A new empty folder, deleted with everything in it at the end. */
-struct TemporaryFolder
-{
-    TemporaryFolder() { folder.getFile().createDirectory(); }
-    ~TemporaryFolder() { folder.getFile().deleteRecursively(); }
-
-    juce::File get() const { return folder.getFile(); }
-
-    juce::TemporaryFile folder { "vornelo-settings" };
-};
-
 /** Sets XDG_CONFIG_HOME (or unsets it, for nullopt) for its lifetime. */
 struct ScopedConfigHome
 {

@@ -337,13 +337,11 @@ TEST_F (EditorTest, PresetSelectorStepsThroughTheBankAndFollowsTheHost)
 
 namespace
 {
-/** A preset folder of the test's own, deleted after it. */
+/** A preset folder of the test's own, deleted after it; not there until the first save. */
 struct TemporaryPresetFolder
 {
-    ~TemporaryPresetFolder() { root.deleteRecursively(); }
-
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vornelo-editor-presets", "");
-    const juce::File folder = root.getChildFile ("presets");
+    const TemporaryFolder root;
+    const juce::File folder = root.get().getChildFile ("presets");
 };
 
 struct ListItem

@@ -28,26 +28,6 @@ juce::AudioBuffer<float> playNote (VorneloAudioProcessor& processor, int note, i
     return OfflineRenderer::render (processor, events, 48000, 48000.0, 512);
 }
 
-/** A file in a folder of its own that goes with the test. */
-struct TemporaryFolder
-{
-    juce::TemporaryFile folder;
-    TemporaryFolder() { folder.getFile().createDirectory(); }
-    ~TemporaryFolder() { folder.getFile().deleteRecursively(); }
-
-    juce::File write (const juce::String& name, const void* data, size_t size) const
-    {
-        const auto file = folder.getFile().getChildFile (name);
-        if (size == 0)
-            file.create(); // replacing with no data would delete the file
-        else
-            file.replaceWithData (data, size);
-        return file;
-    }
-
-    juce::File write (const juce::String& name, const juce::String& text) const { return write (name, text.toRawUTF8(), text.getNumBytesAsUTF8()); }
-};
-
 bool stateHasTuning (const juce::MemoryBlock& state)
 {
     return juce::ValueTree::readFromData (state.getData(), state.getSize()).getChildWithName (TuningState::treeType).isValid();
@@ -210,7 +190,7 @@ TEST (TuningState, ABadFileIsRefusedAndTheTuningStays)
     }
 
     VorneloAudioProcessor processor;
-    const auto missing = folder.folder.getFile().getChildFile ("missing.scl");
+    const auto missing = folder.get().getChildFile ("missing.scl");
     EXPECT_TRUE (processor.loadScaleFile (missing).endsWith ("missing.scl: no such file"));
     EXPECT_TRUE (processor.getTuning().isStandard());
 }

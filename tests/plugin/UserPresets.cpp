@@ -17,8 +17,6 @@ namespace
 class UserPresetsTest : public ::testing::Test
 {
 protected:
-    ~UserPresetsTest() override { root.deleteRecursively(); }
-
     /** Every file in the preset folder, hidden ones too, by name. */
     juce::StringArray filesInFolder() const
     {
@@ -46,7 +44,8 @@ protected:
         return processor.soundState();
     }
 
-    const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vornelo-user-presets", "");
+    const TemporaryFolder temporary;
+    const juce::File root = temporary.get();
     // Not there yet: the first save creates it.
     const UserPresets presets { root.getChildFile ("presets") };
 };

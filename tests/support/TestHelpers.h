@@ -8,6 +8,32 @@
 #include <vector>
 
 /** Sets a host parameter to a real (denormalised) value, as a host would. */
+/** A new empty folder of the test's own, deleted with everything in it at the end. Its name is
+    drawn at random, so that tests running at the same time in other processes never share one.
+*/
+struct TemporaryFolder
+{
+    TemporaryFolder() { folder.getFile().createDirectory(); }
+    ~TemporaryFolder() { folder.getFile().deleteRecursively(); }
+
+    juce::File get() const { return folder.getFile(); }
+
+    /** Writes a file of `size` bytes (an empty one for 0) into the folder. */
+    juce::File write (const juce::String& name, const void* data, size_t size) const
+    {
+        const auto file = get().getChildFile (name);
+        if (size == 0)
+            file.create(); // replacing with no data would delete the file
+        else
+            file.replaceWithData (data, size);
+        return file;
+    }
+
+    juce::File write (const juce::String& name, const juce::String& text) const { return write (name, text.toRawUTF8(), text.getNumBytesAsUTF8()); }
+
+    juce::TemporaryFile folder { "vornelo-test" };
+};
+
 inline void setParameter (VorneloAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.valueTreeState.getParameter (id);
